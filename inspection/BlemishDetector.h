@@ -1,0 +1,26 @@
+#pragma once
+// Finds blemish pixels and paints them into the frame.
+//
+// A pixel is flagged when the gray level of the blurred picture exceeds the pixel's own
+// gray level by more than the threshold, that is, when the pixel is darker than its
+// blurred surroundings. A pixel not on the picture's border
+// is marked when at least five of the nine pixels of its 3x3 block are flagged.
+
+#include <cstdint>
+
+#include "Bitmap.h"
+
+namespace vistrel {
+
+// The mark's bytes in memory order blue, green, red, alpha (not premultiplied).
+inline constexpr std::uint8_t kMarkBytes[kBytesPerPixel] = {0x00, 0x00, 0xFF, 0x88};
+
+// Runs the detector on `frame` with the process-wide GaussianBlurIdx and
+// ThresholdValue and writes the marks into it. Returns the number of marked pixels.
+// A frame of width or height 0 is left alone.
+long DetectBlemishes(BitmapView frame);
+
+// The same with explicit parameters.
+long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue);
+
+}  // namespace vistrel

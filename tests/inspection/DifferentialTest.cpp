@@ -1,0 +1,112 @@
+// The fast filters and detector against the plain reference, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BlemishDetector.h"
+#include "Filter.h"
+#include "ReferenceDetector.h"
+#include "TestPictures.h"
+
+using vistrel::Bitmap;
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+const std::vector<Size> kSizes = {{1, 1}, {2, 2}, {3, 3}, {1, 9}, {9, 1}, {5, 7},
+                                  {17, 3}, {31, 29}, {67, 45}, {130, 70}};
+const std::vector<float> kAmounts = {0.0f, 0.01f, 0.37f, 1.0f, 2.5f, 3.0f, 7.3f, 10.0f, 300.0f, -1.0f};
+
+// The index of the first differing byte, or -1.
+long FirstDifference(const Bitmap& a, const Bitmap& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() * 4; ++x)
+            if (a.view().row(y)[x] != b.view().row(y)[x]) return long(y) * a.width() * 4 + x;
+    return -1;
+}
+
+Bitmap Copy(const Bitmap& b) {
+    Bitmap c;
+    c.assign(b.view());
+    return c;
+}
+
+std::vector<Bitmap> Pictures(Size s, std::uint32_t seed) {
+    std::vector<Bitmap> v;
+    v.push_back(testpictures::Noise(s.w, s.h, seed));
+    v.push_back(testpictures::SpottedField(s.w, s.h, seed + 1));
+    return v;
+}
+
+}  // namespace
+
+TEST(Differential, FiltersMatchReference) {
+    std::uint32_t seed = 1;
+    for (Size s : kSizes) {
+        for (const Bitmap& picture : Pictures(s, seed++)) {
+            auto mono = vistrel::FilterByName("Monochrome");
+            mono->SetValueBitmap("input", picture.view());
+            Bitmap fast;
+            fast.assign(mono->ValueBitmap("output"));
+            ASSERT_EQ(FirstDifference(fast, reference::Monochrome(picture.view())), -1)
+                << "Monochrome " << s.w << "x" << s.h;
+
+            for (float amount : kAmounts) {
+                auto blur = vistrel::FilterByName("GaussianBlur");
+                blur->SetValueFloat("BlurAmount", amount);
+                blur->SetValueBitmap("input", picture.view());
+                fast.assign(blur->ValueBitmap("output"));
+                ASSERT_EQ(FirstDifference(fast, reference::GaussianBlur(picture.view(), amount)), -1)
+                    << "GaussianBlur " << s.w << "x" << s.h << " amount " << amount;
+            }
+        }
+    }
+}
+
+TEST(Differential, DetectorMatchesReference) {
+    const int blurs[] = {0, 1, 2, 3, 5, 10, 11, 251, 300};
+    std::uint32_t seed = 100;
+    for (Size s : kSizes) {
+        for (const Bitmap& picture : Pictures(s, seed++)) {
+            for (int blur : blurs) {
+                for (int threshold = -10; threshold <= 10; threshold += (s.w * s.h > 500 ? 3 : 1)) {
+                    Bitmap fast = Copy(picture), slow = Copy(picture);
+                    const long fastMarks = vistrel::DetectBlemishes(fast.view(), blur, threshold);
+                    const long slowMarks = reference::DetectBlemishes(slow.view(), blur, threshold);
+                    ASSERT_EQ(fastMarks, slowMarks) << s.w << "x" << s.h << " blur " << blur << " threshold " << threshold;
+                    ASSERT_EQ(FirstDifference(fast, slow), -1)
+                        << s.w << "x" << s.h << " blur " << blur << " threshold " << threshold;
+                }
+            }
+        }
+    }
+}
+
+// Large enough for the threaded paths and every vector width, with a frame whose rows
+// are padded (as a wrapped QImage may be).
+TEST(Differential, LargePaddedFrameMatchesReference) {
+    const int w = 333, h = 211;
+    Bitmap picture = testpictures::SpottedField(w, h, 7);
+    for (int blur : {0, 3, 251}) {
+        std::vector<std::uint8_t> padded(std::size_t(w * 4 + 12) * h, 0xEE);
+        vistrel::BitmapView view{padded.data(), w, h, w * 4 + 12};
+        for (int y = 0; y < h; ++y) std::memcpy(view.row(y), picture.view().row(y), w * 4);
+        Bitmap slow = Copy(picture);
+        const long slowMarks = reference::DetectBlemishes(slow.view(), blur, 2);
+        const long fastMarks = vistrel::DetectBlemishes(view, blur, 2);
+        if (blur == 251) {
+            EXPECT_GT(slowMarks, 0) << "the field should have blemishes";
+        }
+        ASSERT_EQ(fastMarks, slowMarks);
+        Bitmap fast(w, h);
+        for (int y = 0; y < h; ++y) std::memcpy(fast.view().row(y), view.row(y), w * 4);
+        ASSERT_EQ(FirstDifference(fast, slow), -1) << "blur " << blur;
+        for (int y = 0; y < h; ++y)
+            for (int i = w * 4; i < w * 4 + 12; ++i) ASSERT_EQ(view.row(y)[i], 0xEE) << "row padding touched";
+    }
+}
