@@ -1,0 +1,47 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace vistrel {
+
+namespace {
+Dialogs* installed = nullptr;
+
+QWidget* ActiveParent() { return QApplication::activeWindow(); }
+}  // namespace
+
+Dialogs& AppDialogs() {
+    static QtDialogs qtDialogs;
+    return installed ? *installed : qtDialogs;
+}
+
+void SetAppDialogs(Dialogs* dialogs) { installed = dialogs; }
+
+void QtDialogs::ShowError(const QString& text) {
+    QMessageBox::critical(ActiveParent(), QApplication::applicationDisplayName(), text);
+}
+
+void QtDialogs::ShowMessage(const QString& text) {
+    QMessageBox::information(ActiveParent(), QApplication::applicationDisplayName(), text);
+}
+
+QMessageBox::StandardButton QtDialogs::Confirm(const QString& text, QMessageBox::StandardButtons buttons) {
+    const QMessageBox::StandardButton pressed =
+        QMessageBox::question(ActiveParent(), QApplication::applicationDisplayName(), text, buttons);
+    return pressed == QMessageBox::NoButton ? QMessageBox::Cancel : pressed;
+}
+
+std::optional<QString> QtDialogs::OpenPicture(QWidget* parent, const QString& currentFile,
+                                              const QStringList& nameFilters) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(nameFilters);
+    if (!currentFile.isEmpty()) dialog.selectFile(currentFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,42 @@
+#pragma once
+// Test stand-in for the program's dialogs: remembers every box shown and answers from
+// a queue set by the test.
+
+#include <QStringList>
+#include <deque>
+
+#include "Dialogs.h"
+
+namespace vistrel::testing {
+
+class RecordingDialogs final : public Dialogs {
+public:
+    RecordingDialogs() { SetAppDialogs(this); }
+    ~RecordingDialogs() override { SetAppDialogs(nullptr); }
+
+    QStringList errors;      // texts of error boxes, in order
+    QStringList messages;    // texts of plain message boxes
+    QStringList confirmations;
+    std::deque<QMessageBox::StandardButton> confirmAnswers;  // empty: Cancel
+    std::deque<std::optional<QString>> openAnswers;          // empty: cancelled
+    int openDialogCount = 0;
+
+    void ShowError(const QString& text) override { errors << text; }
+    void ShowMessage(const QString& text) override { messages << text; }
+    QMessageBox::StandardButton Confirm(const QString& text, QMessageBox::StandardButtons) override {
+        confirmations << text;
+        if (confirmAnswers.empty()) return QMessageBox::Cancel;
+        const auto answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return answer;
+    }
+    std::optional<QString> OpenPicture(QWidget*, const QString&, const QStringList&) override {
+        ++openDialogCount;
+        if (openAnswers.empty()) return std::nullopt;
+        auto answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace vistrel::testing
