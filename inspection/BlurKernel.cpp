@@ -5,6 +5,7 @@
 
 #include "PixelArithmetic.h"
 #include "Vectorize.h"
+#include "FloatVector.h"
 
 namespace vistrel {
 
@@ -33,56 +34,98 @@ BlurPlan MakeBlurPlan(float amount) {
 
 namespace {
 
-constexpr int kBlockWidth = 64;  // pixels summed together, held in a small stack array
+// The tap sum for one pixel, x, exactly as the vector loop below computes it per lane.
+// lo[t] points at P(i) of pixel 0 for tap t, hi[t] at P(i + 1).
+VISTREL_ALWAYS_INLINE float SumTapsAt(const BlurPlan& plan, const float* const* lo,
+                                      const float* const* hi, int x) {
+    float sum = 0.0f;
+    for (int t = 0; t < kBlurTapCount; ++t) {
+        const BlurTap& tap = plan.taps[t];
+        if (tap.fraction == 0.0f)
+            sum += tap.weight * lo[t][x];  // (1 - 0) * P(i) + 0 * P(i + 1) is exactly P(i)
+        else
+            sum += tap.weight * (tap.oneMinusFraction * lo[t][x] + tap.fraction * hi[t][x]);
+    }
+    return sum;
+}
 
-// acc[j] = the tap sum for pixel x0 + j, j < count. lo[t] points at P(i) of pixel 0
-// for tap t, hi[t] at P(i + 1).
-VISTREL_ALWAYS_INLINE void SumTaps(const BlurPlan& plan, const float* const* lo,
-                                   const float* const* hi, int x0, int count, float* acc) {
-    for (int j = 0; j < count; ++j) acc[j] = 0.0f;
+// Tap sums of kVectors * 8 neighbouring pixels from x on. Each lane adds its 19 terms
+// one after the other, so a single vector would wait on the latency of every addition;
+// several independent vectors keep the adder busy.
+template <int kVectors>
+VISTREL_ALWAYS_INLINE void SumTapsBlock(const BlurPlan& plan, const float* const* lo,
+                                        const float* const* hi, int x, FloatVector8* sums) {
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) sums[v] = FloatVector8{};
     for (int t = 0; t < kBlurTapCount; ++t) {
         const BlurTap& tap = plan.taps[t];
         const float w = tap.weight;
-        const float* a = lo[t] + x0;
+        const float* a = lo[t] + x;
         if (tap.fraction == 0.0f) {
-            // (1 - 0) * P(i) + 0 * P(i + 1) is exactly P(i).
-            for (int j = 0; j < count; ++j) acc[j] += w * a[j];
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v) sums[v] += w * LoadFloats(a + v * kFloatVectorWidth);
         } else {
             const float f = tap.fraction;
             const float g = tap.oneMinusFraction;
-            const float* b = hi[t] + x0;
-            for (int j = 0; j < count; ++j) acc[j] += w * (g * a[j] + f * b[j]);
+            const float* b = hi[t] + x;
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v)
+                sums[v] += w * (g * LoadFloats(a + v * kFloatVectorWidth) + f * LoadFloats(b + v * kFloatVectorWidth));
         }
     }
+}
+
+// One row of a pass: `store(x, sum vector)` for every 8 pixels, then `storeOne(x, sum)`
+// for the pixels left over at the end.
+template <typename StoreVector, typename StoreOne>
+VISTREL_ALWAYS_INLINE void BlurRow(const BlurPlan& plan, const float* const* lo,
+                                   const float* const* hi, int width, StoreVector store,
+                                   StoreOne storeOne) {
+    constexpr int kWide = 8;  // vectors in flight in the main loop
+    FloatVector8 sums[kWide];
+    int x = 0;
+    for (; x + kWide * kFloatVectorWidth <= width; x += kWide * kFloatVectorWidth) {
+        SumTapsBlock<kWide>(plan, lo, hi, x, sums);
+#pragma GCC unroll 8
+        for (int v = 0; v < kWide; ++v) store(x + v * kFloatVectorWidth, sums[v]);
+    }
+    for (; x + kFloatVectorWidth <= width; x += kFloatVectorWidth) {
+        SumTapsBlock<1>(plan, lo, hi, x, sums);
+        store(x, sums[0]);
+    }
+    for (; x < width; ++x) storeOne(x, SumTapsAt(plan, lo, hi, x));
 }
 
 // One row of pass 1: results rounded to bytes and kept as channel values for pass 2.
 VISTREL_VECTOR_CLONES void BlurRowToUnitValues(const BlurPlan& plan, const float* const* lo,
                                                const float* const* hi, int width, float* out) {
-    float acc[kBlockWidth];
-    for (int x0 = 0; x0 < width; x0 += kBlockWidth) {
-        const int count = std::min(kBlockWidth, width - x0);
-        SumTaps(plan, lo, hi, x0, count, acc);
-        for (int j = 0; j < count; ++j) out[x0 + j] = float(UnitToByte(acc[j])) / 255.0f;
-    }
+    BlurRow(
+        plan, lo, hi, width,
+        [out](int x, FloatVector8 sum) { StoreFloats(out + x, UnitValues(UnitToBytes(sum))); },
+        [out](int x, float sum) { out[x] = UnitValue(UnitToByte(sum)); });
 }
 
 // One row of pass 2: results as bytes.
 VISTREL_VECTOR_CLONES void BlurRowToBytes(const BlurPlan& plan, const float* const* lo,
                                           const float* const* hi, int width, std::uint8_t* out) {
-    float acc[kBlockWidth];
-    for (int x0 = 0; x0 < width; x0 += kBlockWidth) {
-        const int count = std::min(kBlockWidth, width - x0);
-        SumTaps(plan, lo, hi, x0, count, acc);
-        for (int j = 0; j < count; ++j) out[x0 + j] = UnitToByte(acc[j]);
-    }
+    BlurRow(
+        plan, lo, hi, width,
+        [out](int x, FloatVector8 sum) {
+            const ByteVector8 bytes = UnitToBytes(sum);
+            std::memcpy(out + x, &bytes, sizeof bytes);
+        },
+        [out](int x, float sum) { out[x] = UnitToByte(sum); });
 }
 
 // Widens one channel of a row to channel values, with the border samples repeated
 // `before` times to the left and `after` times to the right.
 VISTREL_VECTOR_CLONES void LoadPaddedRow(const std::uint8_t* src, int step, int width, int before,
                                          int after, float* padded) {
-    for (int x = 0; x < width; ++x) padded[before + x] = UnitValue(src[x * step]);
+    if (step == 1) {
+        for (int x = 0; x < width; ++x) padded[before + x] = UnitValue(src[x]);
+    } else {
+        for (int x = 0; x < width; ++x) padded[before + x] = UnitValue(src[x * step]);
+    }
     std::fill(padded, padded + before, padded[before]);
     std::fill(padded + before + width, padded + before + width + after, padded[before + width - 1]);
 }

@@ -8,7 +8,10 @@
 
 namespace vistrel {
 
-inline float UnitValue(std::uint8_t byte) { return float(byte) / 255.0f; }
+// byte / 255 in float. Computed as a product in double, which for every byte gives the
+// same float as the division (a test checks all 256) and, unlike a division, runs at
+// full speed in vector registers.
+inline float UnitValue(std::uint8_t byte) { return float(double(byte) * (1.0 / 255.0)); }
 
 // Rounds v * 255 to the nearest byte. Adding and subtracting 1.5 * 2^23 rounds a
 // float in 0..2^22 to the nearest whole number, ties to even, exactly as nearbyint
