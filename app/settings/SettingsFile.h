@@ -1,0 +1,58 @@
+#pragma once
+// The program's settings file: the INI file beside the executable, read once while the
+// main window is created and written once when it closes.
+
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+namespace vistrel {
+
+// Camera and format list positions read from the settings file: the low 8 bits of the
+// stored number, taken as signed; negative means none. Never updated while running.
+extern std::int8_t WebCamIndex;
+extern std::int8_t WebCamFormatIndex;
+
+// The parts of the settings that belong to the main window. Before a read it holds the
+// window's current values, which are the defaults of their entries; the read replaces
+// them with what is stored (the window then applies the placement). For a write it holds
+// the values to store.
+struct WindowSettings {
+    int cameraListPosition = -1;  // selected position of ComboBox1, -1 when none
+    int formatListPosition = -1;  // selected position of ComboBox2, -1 when none
+    int top = 0;                  // the window's outer rectangle, in pixels
+    int left = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The settings file of the executable at `executablePath`: its extension (from the last
+// "." of the file name on) replaced by ".ini", or ".ini" appended when it has none.
+QString SettingsPathFor(const QString& executablePath);
+// The settings file of the running program.
+QString DefaultSettingsPath();
+
+// Reads the sixteen entries in their order: WebCamIndex and WebCamFormatIndex (their
+// defaults being the window's list positions), the placement into `window`, then
+// RadioButtonIdx, GaussianBlurIdx, ThresholdValue, the six preset values and LanguageIdx.
+// Every entry that is missing or not a number keeps its current value. Never fails;
+// nothing is checked against ranges here.
+void ReadSettings(const QString& path, WindowSettings& window);
+
+// A settings write that failed; what() is "Unable to write to <full path>".
+class SettingsWriteError : public std::runtime_error {
+public:
+    explicit SettingsWriteError(const QString& fullPath);
+    const QString& Path() const { return path_; }
+    QString Message() const { return QString::fromUtf8(what()); }
+
+private:
+    QString path_;
+};
+
+// Writes the sixteen entries in their order, each by its own crash-safe replacement of
+// the file, from `window` and the program's variables. Throws SettingsWriteError at the
+// first entry that cannot be written; the entries written before it stay in the file.
+void WriteSettings(const QString& path, const WindowSettings& window);
+
+}  // namespace vistrel

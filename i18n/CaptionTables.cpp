@@ -1,0 +1,45 @@
+#include "CaptionTables.h"
+
+namespace vistrel {
+
+int LanguageIdx = 0;
+
+const std::array<CaptionRow, kCaptionRowCount>& CaptionRows() {
+    // English(US), Chinese(Taiwan), Chinese(China). "Contral List" is the program's own
+    // spelling. Parentheses and commas are ASCII in every language.
+    static const std::array<CaptionRow, kCaptionRowCount> rows{{
+        {"BitBtn1", {"Start", "開始", "开始"}},
+        {"BitBtn1", {"Stop", "結束", "结束"}},
+        {"GroupBox1", {"Contral List", "控制選單", "控制选单"}},
+        {"Label1", {"Camera", "相機", "相机"}},
+        {"Label2", {"Picture Quality", "畫質", "画质"}},
+        {"GroupBox5", {"Parameter Adjustment", "參數調整", "参数调整"}},
+        {"Label4", {"Degree of Blur", "模糊程度", "模糊程度"}},
+        {"Label7", {"Threshold", "閥值", "阀值"}},
+        {"Label3", {"(Degree of Blur , Threshold)", "(模糊程度,閥值)", "(模糊程度,阀值)"}},
+        {"GroupBox3", {"Video", "影像", "影像"}},
+        {"Label8", {"Default Value", "預設值", "预设值"}},
+        {"BitBtn2", {"Reset", "重置", "重置"}},
+        {"Language1", {"Language", "語言", "语言"}},
+        {"English1", {"English(US)", "英文(美)", "英文(美)"}},
+        {"English2", {"Chinese(Taiwan)", "中文(繁)", "中文(繁)"}},
+        {"ChineseChina1", {"Chinese(China)", "中文(簡)", "中文(简)"}},
+        {"Help1", {"Help", "說明", "说明"}},
+        {"File1", {"File", "檔案", "档案"}},
+        {"Loadfile1", {"Load file", "開啟檔案", "开启档案"}},
+    }};
+    return rows;
+}
+
+int LanguageOf(int stored) {
+    return (stored == kLanguageEnglishUS || stored == kLanguageChineseTaiwan) ? stored : kLanguageChineseChina;
+}
+
+QString CaptionText(int language, int row) {
+    return QString::fromUtf8(CaptionRows().at(std::size_t(row)).text[std::size_t(LanguageOf(language))]);
+}
+
+QString StartText() { return CaptionText(LanguageIdx, kStartTextRow); }
+QString StopText() { return CaptionText(LanguageIdx, kStopTextRow); }
+
+}  // namespace vistrel

@@ -1,0 +1,154 @@
+#include "ParameterPanel.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <stdexcept>
+
+#include "DetectorParameters.h"
+#include "PresetParameters.h"
+
+namespace vistrel {
+
+namespace {
+
+struct Preset {
+    int* blur;
+    int* threshold;
+};
+
+Preset PresetAt(int index) {
+    switch (index) {
+        case 0: return {&PresetBlur1, &PresetThreshold1};
+        case 1: return {&PresetBlur2, &PresetThreshold2};
+        default: return {&PresetBlur3, &PresetThreshold3};
+    }
+}
+
+bool IsUserPreset(int index) { return index >= 0 && index <= 2; }
+
+template <typename T>
+T* Require(QWidget* window, const char* name) {
+    auto* widget = window->findChild<T*>(QString::fromLatin1(name));
+    if (!widget) throw std::runtime_error(std::string("parameter panel: no control named ") + name);
+    return widget;
+}
+
+}  // namespace
+
+ParameterPanel::Controls ParameterPanel::FindControls(QWidget* window) {
+    Controls controls;
+    controls.blurSlider = Require<QSlider>(window, "TrackBar1");
+    controls.thresholdSlider = Require<QSlider>(window, "TrackBar2");
+    controls.blurLabel = Require<QLabel>(window, "Label5");
+    controls.thresholdLabel = Require<QLabel>(window, "Label6");
+    controls.presetButtons = {Require<QRadioButton>(window, "RadioButton1"),
+                              Require<QRadioButton>(window, "RadioButton2"),
+                              Require<QRadioButton>(window, "RadioButton3"),
+                              Require<QRadioButton>(window, "RadioButton4")};
+    return controls;
+}
+
+ParameterPanel::ParameterPanel(const Controls& controls, QObject* parent)
+    : QObject(parent), controls_(controls), group_(new QButtonGroup(this)) {
+    // Ranges first, while nothing is connected: a range may move a position.
+    controls_.blurSlider->setRange(kMinGaussianBlurIdx, kMaxGaussianBlurIdx);
+    controls_.thresholdSlider->setRange(kMinThresholdValue, kMaxThresholdValue);
+    // Every position the operator drags through is a change, as with the keyboard.
+    controls_.blurSlider->setTracking(true);
+    controls_.thresholdSlider->setTracking(true);
+    connect(controls_.blurSlider, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+    connect(controls_.thresholdSlider, &QSlider::valueChanged, this, [this] { TrackBar2Change(); });
+
+    // One exclusive group, whatever the buttons' parents: exactly one button is checked
+    // once one has been, and a click on the checked one changes nothing.
+    group_->setExclusive(true);
+    for (int i = 0; i < 4; ++i) {
+        QRadioButton* button = controls_.presetButtons[std::size_t(i)];
+        group_->addButton(button, i);
+        connect(button, &QAbstractButton::toggled, this, [this, i](bool checked) {
+            if (checked) RunClickHandler(i);
+        });
+    }
+}
+
+QString ParameterPanel::PresetCaption(int blur, int threshold) {
+    return QStringLiteral("(%1,%2)").arg(blur).arg(threshold);
+}
+
+void ParameterPanel::RenewCaption(int index) {
+    const Preset preset = PresetAt(index);
+    controls_.presetButtons[std::size_t(index)]->setText(PresetCaption(*preset.blur, *preset.threshold));
+}
+
+void ParameterPanel::TrackBar1Change() {
+    GaussianBlurIdx = controls_.blurSlider->value();
+    controls_.blurLabel->setText(QString::number(GaussianBlurIdx));
+    if (IsUserPreset(RadioButtonIdx)) {
+        *PresetAt(RadioButtonIdx).blur = GaussianBlurIdx;
+        RenewCaption(RadioButtonIdx);
+    } else {
+        // The default pair holds the slider: a move elsewhere comes straight back, which
+        // runs this handler once more with 251.
+        controls_.blurSlider->setValue(kDefaultBlur);
+    }
+}
+
+void ParameterPanel::TrackBar2Change() {
+    ThresholdValue = controls_.thresholdSlider->value();
+    controls_.thresholdLabel->setText(QString::number(ThresholdValue));
+    if (IsUserPreset(RadioButtonIdx)) {
+        *PresetAt(RadioButtonIdx).threshold = ThresholdValue;
+        RenewCaption(RadioButtonIdx);
+    } else {
+        controls_.thresholdSlider->setValue(kDefaultThreshold);
+    }
+}
+
+void ParameterPanel::SelectPreset(int index) {
+    RadioButtonIdx = index;
+    const Preset preset = PresetAt(index);
+    // Copies: the change handlers write the (limited) positions back into the preset.
+    const int blur = *preset.blur;
+    const int threshold = *preset.threshold;
+    controls_.blurSlider->setValue(blur);
+    controls_.thresholdSlider->setValue(threshold);
+}
+
+void ParameterPanel::RadioButton1Click() { SelectPreset(0); }
+void ParameterPanel::RadioButton2Click() { SelectPreset(1); }
+void ParameterPanel::RadioButton3Click() { SelectPreset(2); }
+
+void ParameterPanel::RadioButton4Click() {
+    RadioButtonIdx = kDefaultPresetIdx;
+    controls_.blurSlider->setValue(kDefaultBlur);
+    controls_.thresholdSlider->setValue(kDefaultThreshold);
+}
+
+void ParameterPanel::CheckPreset1() { controls_.presetButtons[0]->setChecked(true); }
+
+void ParameterPanel::ApplyStoredPreset() {
+    const int index = IsUserPreset(RadioButtonIdx) ? RadioButtonIdx : kDefaultPresetIdx;
+    QRadioButton* button = controls_.presetButtons[std::size_t(index)];
+    if (!button->isChecked()) {
+        button->setChecked(true);  // runs its handler
+        return;
+    }
+    RunClickHandler(index);
+}
+
+void ParameterPanel::RunClickHandler(int index) {
+    switch (index) {
+        case 0: return RadioButton1Click();
+        case 1: return RadioButton2Click();
+        case 2: return RadioButton3Click();
+        default: return RadioButton4Click();
+    }
+}
+
+void ParameterPanel::WritePresetCaptions() {
+    for (int index = 0; index < 3; ++index) RenewCaption(index);
+}
+
+}  // namespace vistrel
