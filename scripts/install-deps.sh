@@ -10,6 +10,8 @@ packages=(
   # desktop program: Qt 6 Widgets, network, image plugins, the X11 and offscreen platforms
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev
+  # closing an earlier help viewer window on X11
+  libxcb1-dev
   # camera capture
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -1,0 +1,258 @@
+#include "AboutBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QToolButton>
+
+#include "AboutBuildConfig.h"
+#include "AboutState.h"
+#include "Desktop.h"
+#include "Dialogs.h"
+#include "FileVersion.h"
+#include "HttpTransfer.h"
+#include "MainIcon.h"
+#include "DownloadName.h"
+#include "UpdateIndex.h"
+
+namespace vistrel {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QFont ConsolasFont(int pixelSize, bool bold = false) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text = {}) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setText(text);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+// Runs `work` with `busy` set; an activation that arrives meanwhile is remembered in
+// `pending` and its check runs once the outermost transfer has ended.
+template <typename Work>
+auto WhileBusy(bool& busy, bool& pending, TAboutBox* box, Work work) {
+    const bool outermost = !busy;
+    busy = true;
+    auto result = work();
+    if (outermost) {
+        busy = false;
+        if (pending) {
+            pending = false;
+            box->get_onlin_info2();
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+QString DateSeparatorOf(const QLocale& locale) {
+    // The characters between the first two fields of the short date format, quotes and
+    // blanks around them left out ("M/d/yy" gives "/", "dd.MM.yy" "." and "y-MM-dd" "-").
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    qsizetype i = 0;
+    while (i < format.size() && format[i].isLetter()) ++i;
+    QString separator;
+    while (i < format.size() && !format[i].isLetter()) {
+        if (format[i] != u'\'') separator += format[i];
+        ++i;
+    }
+    separator = separator.trimmed();
+    return separator.isEmpty() ? QStringLiteral("/") : separator;
+}
+
+QString VersionLine(const QString& version, const QDate& released, const QLocale& locale) {
+    const QString separator = DateSeparatorOf(locale);
+    const QString date = QStringLiteral("%1%4%2%4%3")
+                             .arg(released.year(), 4, 10, QChar(u'0'))
+                             .arg(released.month(), 2, 10, QChar(u'0'))
+                             .arg(released.day(), 2, 10, QChar(u'0'))
+                             .arg(separator);
+    return QStringLiteral("Ver: ") + version + QStringLiteral(", Released on ") + date;
+}
+
+TAboutBox::TAboutBox(QWidget* parent, AboutBoxOptions options) : QDialog(parent), options_(std::move(options)) {
+    if (options_.executablePath.isEmpty()) options_.executablePath = QCoreApplication::applicationFilePath();
+    if (options_.executableFolder.isEmpty()) options_.executableFolder = QFileInfo(options_.executablePath).absolutePath();
+    if (options_.updateServerBaseUrl.isEmpty()) options_.updateServerBaseUrl = QString::fromUtf8(kUpdateServerBaseUrl);
+    if (options_.defaultWebPage.isEmpty()) options_.defaultWebPage = QString::fromUtf8(kDefaultWebPage);
+
+    setObjectName(QStringLiteral("AboutBox"));
+    // A fixed dialog frame without minimise or maximise, above other windows.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+    setFixedSize(666, 165);
+    setFont(ConsolasFont(11));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    Image1 = MakeLabel(this, "Image1", QRect(8, 8, 64, 64));
+    Image1->setScaledContents(true);
+    Label1 = MakeLabel(this, "Label1", QRect(178, 8, 405, 32), QStringLiteral("will  update file name here"));
+    Label1->setFont(ConsolasFont(27, true));
+    UpdateDate = MakeLabel(this, "UpdateDate", QRect(142, 57, 473, 23), QStringLiteral("UpdateDate"));
+    UpdateDate->setFont(ConsolasFont(16));
+    SpeedButton_web = MakeSpeedButton(this, "SpeedButton_web", QRect(225, 98, 321, 22),
+                                      QStringLiteral("More Online information "));
+    SpeedButton_download = MakeSpeedButton(this, "SpeedButton_download", QRect(8, 136, 211, 27),
+                                           QStringLiteral("Check for Update"));
+    Copyright = MakeLabel(this, "Copyright", QRect(225, 144, 276, 13),
+                          QStringLiteral("Copyright \u00A9 2021 Vistrel. All rights reserved."));
+
+    Action_check_for_update = new QAction(QStringLiteral("Check for Update"), this);
+    Action_check_for_update->setObjectName(QStringLiteral("Action_check_for_update"));
+    connect(Action_check_for_update, &QAction::triggered, this, &TAboutBox::Action_check_for_updateExecute);
+    connect(SpeedButton_download, &QToolButton::clicked, Action_check_for_update, &QAction::trigger);
+    connect(SpeedButton_web, &QToolButton::clicked, this, &TAboutBox::SpeedButton_webClick);
+
+    FormCreate();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAboutBox::FormCreate() {
+    const QFileInfo executable(options_.executablePath);
+    UpdateFileName = executable.fileName();
+    ProgramName = ProgramNameOf(UpdateFileName);
+    ServerFolderUrl = options_.updateServerBaseUrl + ProgramName + QStringLiteral("/");
+    setWindowTitle(QStringLiteral("About %1").arg(ProgramName));
+
+    const QPixmap icon = MainIconPixmap();
+    Image1->setPixmap(icon);
+    Image1->resize(icon.size());  // the image takes its picture's size
+
+    Label1->setToolTip(executable.absoluteFilePath());
+    Label1->setText(ProgramName);
+
+    const QDate released = executable.lastModified().toLocalTime().date();
+    CurrentVersion = ReadFileVersion(options_.executablePath);
+    UpdateDate->setText(VersionLine(CurrentVersion, released, QLocale()));
+}
+
+bool TAboutBox::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate) FormActivate();
+    return handled;
+}
+
+void TAboutBox::FormActivate() {
+    if (busy_) {
+        checkPending_ = true;
+        return;
+    }
+    get_onlin_info2();
+}
+
+bool TAboutBox::get_onlin_info2() {
+    return WhileBusy(busy_, checkPending_, this, [this] {
+        UpdateMessage.clear();
+        const auto fail = [this] {
+            UpdateMessage = QStringLiteral("Web site upgrade not available.");
+            SpeedButton_download->setText(UpdateMessage);
+            return false;
+        };
+
+        const auto body = FetchUrl(QUrl(ServerFolderUrl + QStringLiteral("index.json")),
+                                   FetchLimits{options_.indexTimeout, 1 << 20});
+        if (!body) return fail();
+        const auto index = UpdateIndex::Parse(*body);
+        if (!index) return fail();
+        // Each member is stored as soon as it is read: a later missing one keeps them.
+        const auto fileName = index->Value(QStringLiteral("file_name"));
+        if (!fileName) return fail();
+        UpdateFileName = *fileName;
+        const auto version = index->Value(QStringLiteral("version"));
+        if (!version) return fail();
+        OnlineVersion = *version;
+        const auto website = index->Value(QStringLiteral("website"));
+        if (!website) return fail();
+        OnlineWebsite = *website;
+
+        SpeedButton_web->setToolTip(OnlineWebsite);
+        UpdateMessage = QStringLiteral("Version:  ") + OnlineVersion + kCrLf + QStringLiteral("available online");
+        SpeedButton_download->setToolTip(UpdateMessage + kCrLf + QStringLiteral("Click to Download"));
+        if (CurrentVersion != OnlineVersion) SpeedButton_download->setText(QStringLiteral("Different ") + UpdateMessage);
+        return true;
+    });
+}
+
+void TAboutBox::Action_check_for_updateExecute() {
+    const QString question = QStringLiteral("File: ") + UpdateFileName + kCrLf + QStringLiteral("Version: ") +
+                             OnlineVersion + kCrLf + QStringLiteral("download online?");
+    const auto answer = AppDialogs().Confirm(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes) return;
+
+    const QString name = UpdateFileName;
+    if (IsBlankFileName(name)) return;
+    const QString failure = QStringLiteral("Error while downloading ") + name;
+    // Never write outside the executable's folder, nor over the running program.
+    if (!IsPlainFileName(name) || name == QFileInfo(options_.executablePath).fileName()) {
+        AppDialogs().ShowMessage(failure);
+        return;
+    }
+    const QString target = QDir(options_.executableFolder).filePath(name);
+    const bool downloaded = WhileBusy(busy_, checkPending_, this, [&] {
+        return DownloadUrlToFile(FileUrlIn(ServerFolderUrl, name), target, options_.downloadIdleTimeout);
+    });
+    if (!downloaded) {
+        AppDialogs().ShowMessage(failure);
+        return;
+    }
+    AppDesktop().OpenUrl(QUrl::fromLocalFile(target));
+}
+
+void TAboutBox::SpeedButton_webClick() {
+    // Only web addresses from the index are handed to the desktop; anything else (a local
+    // file, another program's scheme) gives the product's page instead.
+    const QUrl website(OnlineWebsite, QUrl::StrictMode);
+    const bool isWebPage = website.isValid() && !website.host().isEmpty() &&
+                           (website.scheme() == QLatin1String("https") || website.scheme() == QLatin1String("http"));
+    AppDesktop().OpenUrl(isWebPage ? website : QUrl(options_.defaultWebPage));
+}
+
+void ShowAboutBox(QWidget* parent, AboutBoxOptions options) {
+    TAboutBox box(parent, std::move(options));
+    box.exec();
+}
+
+TAboutBox* CreateStartupAboutBox(QWidget* owner) {
+    auto* box = new TAboutBox(owner);
+    box->hide();
+    return box;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,22 @@
+#pragma once
+// Hands documents and web addresses to the desktop's handler. The program uses
+// QDesktopServices; tests install a recorder (tests/about/RecordingDesktop.h) so that
+// nothing is really opened.
+
+#include <QUrl>
+
+namespace vistrel {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // Asks the desktop to open `url`; true when a handler was started.
+    virtual bool OpenUrl(const QUrl& url) = 0;
+};
+
+// The desktop in force: QDesktopServices unless a test installed another.
+Desktop& AppDesktop();
+// Installs `desktop` (not owned) or, with nullptr, QDesktopServices again.
+void SetAppDesktop(Desktop* desktop);
+
+}  // namespace vistrel
