@@ -74,9 +74,10 @@ void SwitchLanguage(QWidget* window, int language) {
 
     if (auto* button = window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))) {
         // "Running" is the view host's own enabled flag, as set by Start/Stop and by
-        // loading a picture, not whether a camera captures.
+        // loading a picture, not whether a camera captures (nor whether a parent of the
+        // host is disabled).
         auto* view = window->findChild<QWidget*>(QStringLiteral("FireMonkeyContainer1"));
-        const bool running = view && !view->testAttribute(Qt::WA_Disabled);
+        const bool running = view && !view->testAttribute(Qt::WA_ForceDisabled);
         SetButtonKind(button, running ? ButtonKind::No : ButtonKind::OK);
         button->setText(CaptionText(language, running ? kStopTextRow : kStartTextRow));
     }
