@@ -1,0 +1,88 @@
+#pragma once
+// The camera's side of the main window: the Start/Stop button, the camera and format
+// lists, the frame grab and the restore of the stored camera on first activation.
+// The window owns one CameraControls and forwards its handlers to it:
+//
+//   FormCreate          -> ListCameras()
+//   FormActivate        -> RestoreStoredCamera(WebCamIndex, WebCamFormatIndex)
+//   ComboBox1 activated -> ComboBox1Click()
+//   ComboBox2 activated -> ComboBox2Click()
+//   BitBtn1 clicked     -> BitBtn1Click()
+//   Button2 clicked / the frame pump in SourceMode 0 -> Button2Click()
+//   picture loaded or dropped while the camera runs  -> StopSequence()
+//
+// Everything runs on the GUI thread, and nothing here waits for the camera: frames and
+// bus messages are taken when they are there. A camera that fails while running (an
+// error, unplugged, no more frames) is stopped quietly; the window keeps its state and
+// the view its last picture until the operator presses Stop.
+
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+
+#include "CaptureGraph.h"
+#include "CameraWindow.h"
+
+namespace vistrel {
+
+class CameraControls : public QObject {
+    Q_OBJECT
+public:
+    explicit CameraControls(CameraWindow& window, QObject* parent = nullptr);
+    ~CameraControls() override;
+
+    // Window creation: releases the (empty) capture graph and lists the cameras in
+    // the camera list, with no item selected.
+    void ListCameras();
+
+    // The restore on activation: selects the stored camera, lists its formats, selects
+    // the stored format and starts the camera. Runs on the first call only; later
+    // calls do nothing, so that closing a message box never stops or starts a camera.
+    // Negative indexes mean none; an index beyond a list's end leaves it unselected.
+    void RestoreStoredCamera(int webCamIndex, int webCamFormatIndex);
+
+    // Start/Stop: starts the selected camera in the selected format when it is
+    // stopped, runs the stop sequence when it runs. Does nothing while either list has
+    // no selected item.
+    void BitBtn1Click();
+    // Camera chosen: lists its formats and selects the first. A running camera goes on.
+    void ComboBox1Click();
+    // Format chosen: restarts a running camera in that format, or starts a stopped one.
+    void ComboBox2Click();
+    // The frame grab: shows the inspection view and copies the newest camera frame into
+    // the frame bitmap. Never waits; before the first frame the bitmap stays as it was.
+    void Button2Click();
+
+    // The stop sequence (view and timer off, Start form, pipeline stopped and
+    // released). Does nothing when the camera does not run.
+    void StopSequence();
+
+    // Sizes the hidden video panel to its group box, less the caption strip.
+    void FitVideoPanel();
+    // Releases the pipeline without touching the window.
+    void ReleaseCaptureGraph();
+
+    // The camera counts as running exactly while its pipeline exists.
+    bool IsRunning() const { return graph_.Running(); }
+    // True once the running camera has failed; its error text.
+    bool CameraFailed() const { return graph_.Failed; }
+    QString CameraFailureText() const { return graph_.FailureText; }
+
+    // Bus messages are looked at this often while a pipeline exists (and on every grab).
+    static constexpr int kBusPollMs = 100;
+
+private:
+    bool SelectedDevice(TVideoDeviceEntry& entry) const;
+    bool SelectedFormat(TVideoFormatEntry& entry) const;
+    void PollBus();
+
+    CameraWindow& window_;
+    CaptureGraph graph_;
+    // The newest frame, kept after it was copied so that every grab starts from a
+    // clean camera picture, whatever the detector painted into the bitmap before.
+    GstSamplePtr newestFrame_;
+    QTimer busPoll_;
+    bool restored_ = false;
+};
+
+}  // namespace vistrel

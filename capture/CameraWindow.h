@@ -1,0 +1,40 @@
+#pragma once
+// What the camera controls need from the main window. The main window implements it
+// over its own widgets and the program-wide state; tests implement it over bare widgets.
+
+class QComboBox;
+class QImage;
+class QWidget;
+
+namespace vistrel {
+
+class CameraWindow {
+public:
+    virtual ~CameraWindow() = default;
+
+    virtual QComboBox& CameraList() = 0;  // ComboBox1
+    virtual QComboBox& FormatList() = 0;  // ComboBox2
+    virtual QWidget& VideoPanel() = 0;    // pnlVideo, the hidden panel inside GroupBox3
+
+    // The frame bitmap of the detection view (QImage::Format_ARGB32), which the frame
+    // grab replaces with the camera's newest frame.
+    virtual QImage& FrameBitmap() = 0;
+
+    // The program-wide SourceMode (0 camera, 1 dropped file, 2 loaded file).
+    virtual int& SourceMode() = 0;
+
+    // FireMonkeyContainer1 enabled and then shown, then Timer1 enabled. A timer that
+    // already runs keeps running on its beat (it is not restarted).
+    virtual void ShowInspectionView() = 0;
+    // FireMonkeyContainer1 disabled and then hidden, then Timer1 disabled.
+    virtual void HideInspectionView() = 0;
+
+    // BitBtn1 in its Start form: kind OK (default button, OK icon), then the Start
+    // text of the caption table in force.
+    virtual void ShowStartButton() = 0;
+    // BitBtn1 in its Stop form: kind No (cancel role, No icon), then the Stop text of
+    // the caption table in force.
+    virtual void ShowStopButton() = 0;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,281 @@
+#include "CaptureGraph.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <cstring>
+
+#include "VideoSubtypes.h"
+
+namespace vistrel {
+
+namespace {
+
+// The format the sink asks for: blue, green, red and a padding byte, which the copy
+// into the frame bitmap turns into alpha 255.
+constexpr const char* kSinkCaps = "video/x-raw, format=(string)BGRx";
+
+int IntFieldMin(const GstStructure* s, const char* field) {
+    const GValue* value = gst_structure_get_value(s, field);
+    if (value == nullptr) return 0;
+    if (G_VALUE_HOLDS_INT(value)) return g_value_get_int(value);
+    if (GST_VALUE_HOLDS_INT_RANGE(value)) return gst_value_get_int_range_min(value);
+    if (GST_VALUE_HOLDS_LIST(value)) {
+        int smallest = 0;
+        bool any = false;
+        for (guint i = 0; i < gst_value_list_get_size(value); ++i) {
+            const GValue* v = gst_value_list_get_value(value, i);
+            if (!G_VALUE_HOLDS_INT(v)) continue;
+            if (!any || g_value_get_int(v) < smallest) smallest = g_value_get_int(v);
+            any = true;
+        }
+        return smallest;
+    }
+    return 0;
+}
+
+// The highest frame rate a structure allows, as a fraction; 0/1 when it names none.
+void HighestFrameRate(const GstStructure* s, int& num, int& den) {
+    num = 0;
+    den = 1;
+    const GValue* value = gst_structure_get_value(s, "framerate");
+    if (value == nullptr) return;
+    auto consider = [&](const GValue* v) {
+        if (!GST_VALUE_HOLDS_FRACTION(v)) return;
+        const int n = gst_value_get_fraction_numerator(v);
+        const int d = gst_value_get_fraction_denominator(v);
+        if (d <= 0 || n <= 0) return;
+        if (num == 0 || double(n) / d > double(num) / den) {
+            num = n;
+            den = d;
+        }
+    };
+    if (GST_VALUE_HOLDS_FRACTION(value)) {
+        consider(value);
+    } else if (GST_VALUE_HOLDS_FRACTION_RANGE(value)) {
+        consider(gst_value_get_fraction_range_max(value));
+    } else if (GST_VALUE_HOLDS_LIST(value)) {
+        for (guint i = 0; i < gst_value_list_get_size(value); ++i)
+            consider(gst_value_list_get_value(value, i));
+    }
+}
+
+const char* FirstRawFormat(const GstStructure* s) {
+    const GValue* format = gst_structure_get_value(s, "format");
+    if (format != nullptr && GST_VALUE_HOLDS_LIST(format) && gst_value_list_get_size(format) > 0)
+        format = gst_value_list_get_value(format, 0);
+    return (format != nullptr && G_VALUE_HOLDS_STRING(format)) ? g_value_get_string(format) : nullptr;
+}
+
+bool IsJpeg(const GstStructure* s) { return gst_structure_has_name(s, "image/jpeg"); }
+
+// Raw frames in ordinary memory that videoconvert takes, or JPEG, which jpegdec takes.
+bool CanShow(const GstCaps* caps, guint index) {
+    const GstStructure* s = gst_caps_get_structure(caps, index);
+    GstCapsFeatures* features = gst_caps_get_features(caps, index);
+    if (features != nullptr && !gst_caps_features_is_any(features) &&
+        !gst_caps_features_contains(features, GST_CAPS_FEATURE_MEMORY_SYSTEM_MEMORY))
+        return false;
+    if (IsJpeg(s)) return true;
+    if (!gst_structure_has_name(s, "video/x-raw")) return false;
+    const char* format = FirstRawFormat(s);
+    return format != nullptr && gst_video_format_from_string(format) != GST_VIDEO_FORMAT_UNKNOWN;
+}
+
+double BitsPerPixel(const GstStructure* s) {
+    if (gst_structure_has_name(s, "video/x-raw")) {
+        const char* name = FirstRawFormat(s);
+        const GstVideoFormat format = name ? gst_video_format_from_string(name) : GST_VIDEO_FORMAT_UNKNOWN;
+        GstVideoInfo info;
+        if (format != GST_VIDEO_FORMAT_UNKNOWN && gst_video_info_set_format(&info, format, 64, 64))
+            return double(GST_VIDEO_INFO_SIZE(&info)) * 8.0 / (64.0 * 64.0);
+    }
+    return 24.0;  // compressed formats count as 24-bit pictures
+}
+
+GstCapsPtr StructureCaps(const GstCaps* caps, guint index) {
+    GstCapsPtr one(gst_caps_new_empty());
+    GstCapsFeatures* features = gst_caps_get_features(caps, index);
+    gst_caps_append_structure_full(one.get(), gst_structure_copy(gst_caps_get_structure(caps, index)),
+                                   features ? gst_caps_features_copy(features) : nullptr);
+    return one;
+}
+
+GstElement* MakeElement(const char* factory, const char* name) {
+    return gst_element_factory_make(factory, name);
+}
+
+}  // namespace
+
+CaptureGraph::~CaptureGraph() { ReleaseCaptureGraph(*this); }
+
+int ChooseVideoFormat(const GstCaps* deviceCaps, int width, int height, std::string_view subtypeName) {
+    if (deviceCaps == nullptr || gst_caps_is_any(deviceCaps)) return -1;
+    const Guid wanted = NameToSubtype(subtypeName);
+    int best = -1;
+    double bestRate = 0.0;
+    for (guint i = 0; i < gst_caps_get_size(deviceCaps); ++i) {
+        const GstStructure* s = gst_caps_get_structure(deviceCaps, i);
+        if (IntFieldMin(s, "width") != width || IntFieldMin(s, "height") != height) continue;
+        if (!subtypeName.empty() && !(SubtypeOfStructure(s) == wanted)) continue;
+        if (!CanShow(deviceCaps, i)) continue;
+        int num, den;
+        HighestFrameRate(s, num, den);
+        const double rate = double(width) * height * BitsPerPixel(s) * num / den;
+        if (rate > bestRate) {
+            best = int(i);
+            bestRate = rate;
+        }
+    }
+    return best;
+}
+
+bool ApplyVideoFormat(GstDevice* device, int width, int height, const QString& subtypeName,
+                      GstCapsPtr& applied) {
+    applied.reset();
+    if (width == 0 || height == 0) return false;
+    GstCapsPtr caps(gst_device_get_caps(device));
+    const int best = ChooseVideoFormat(caps.get(), width, height, subtypeName.toStdString());
+    if (best < 0) return true;  // the device keeps its own format
+
+    applied = StructureCaps(caps.get(), guint(best));
+    GstStructure* s = gst_caps_get_structure(applied.get(), 0);
+    gst_structure_set(s, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
+    int num, den;
+    HighestFrameRate(s, num, den);
+    gst_structure_set(s, "framerate", GST_TYPE_FRACTION, num, den, nullptr);
+    return true;
+}
+
+bool BuildCaptureGraph(CaptureGraph& graph, const TVideoDeviceEntry& deviceEntry,
+                       const TVideoFormatEntry& format) {
+    ReleaseCaptureGraph(graph);
+    if (!EnsureGStreamer()) return false;
+
+    GstObjectPtr<GstDevice> device = FindVideoDevice(deviceEntry.Name, deviceEntry.SameNameIndex);
+    if (!device) return false;
+
+    GstCapsPtr formatCaps;
+    if (!ApplyVideoFormat(device.get(), format.Width, format.Height, format.SubtypeName, formatCaps))
+        return false;
+    if (!formatCaps) {
+        // No structure of the wanted format: the device's own format, that is, the first
+        // of its formats that the pipeline can show.
+        GstCapsPtr deviceCaps(gst_device_get_caps(device.get()));
+        if (!deviceCaps || gst_caps_is_any(deviceCaps.get())) return false;
+        for (guint i = 0; i < gst_caps_get_size(deviceCaps.get()) && !formatCaps; ++i)
+            if (CanShow(deviceCaps.get(), i)) formatCaps = StructureCaps(deviceCaps.get(), i);
+        if (!formatCaps) return false;
+    }
+    const bool jpeg = IsJpeg(gst_caps_get_structure(formatCaps.get(), 0));
+
+    GstObjectPtr<GstElement> pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("Camera"))));
+    GstElement* source = gst_device_create_element(device.get(), "VideoCapture");
+    GstElement* queue = MakeElement("queue", "NewestFrames");
+    GstElement* filter = MakeElement("capsfilter", "VideoFormat");
+    GstElement* decoder = jpeg ? MakeElement("jpegdec", "Decoder") : nullptr;
+    GstElement* convert = MakeElement("videoconvert", "ColourConversion");
+    GstElement* sink = MakeElement("appsink", "SampleGrabber");
+    GstElement* chain[] = {source, queue, filter, decoder, convert, sink};
+    bool complete = source && queue && filter && convert && sink && (decoder || !jpeg);
+    for (GstElement* element : chain)
+        if (element) gst_bin_add(GST_BIN(pipeline.get()), element);  // the pipeline owns them
+    if (!complete) return false;
+
+    // The camera keeps delivering while the converter is busy; stale frames are dropped.
+    g_object_set(queue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0),
+                 "leaky", 2 /* downstream: drop the oldest */, nullptr);
+    g_object_set(filter, "caps", formatCaps.get(), nullptr);
+    GstCapsPtr sinkCaps(gst_caps_from_string(kSinkCaps));
+    g_object_set(sink, "caps", sinkCaps.get(), "max-buffers", 1u, "drop", TRUE, "sync", FALSE,
+                 "emit-signals", FALSE, "enable-last-sample", FALSE, nullptr);
+
+    if (!gst_element_link_many(source, queue, filter, nullptr)) return false;
+    if (decoder ? !gst_element_link_many(filter, decoder, convert, sink, nullptr)
+                : !gst_element_link_many(filter, convert, sink, nullptr))
+        return false;
+
+    graph.Device = std::move(device);
+    graph.Sink.reset(GST_ELEMENT(gst_object_ref(sink)));
+    graph.Failed = false;
+    graph.FailureText.clear();
+    graph.Pipeline = std::move(pipeline);  // last: from here on the camera counts as running
+    return true;
+}
+
+void RunCaptureGraph(CaptureGraph& graph) {
+    if (graph.Pipeline) gst_element_set_state(graph.Pipeline.get(), GST_STATE_PLAYING);
+}
+
+void StopCaptureGraph(CaptureGraph& graph) {
+    if (graph.Pipeline) gst_element_set_state(graph.Pipeline.get(), GST_STATE_NULL);
+}
+
+void ReleaseCaptureGraph(CaptureGraph& graph) {
+    // No streaming thread may outlive the pipeline, whatever state it was left in.
+    StopCaptureGraph(graph);
+    graph.Pipeline.reset();
+    graph.Sink.reset();
+    graph.Device.reset();
+}
+
+bool HandleCaptureBus(CaptureGraph& graph) {
+    if (!graph.Pipeline) return false;
+    GstObjectPtr<GstBus> bus(gst_element_get_bus(graph.Pipeline.get()));
+    bool failedNow = false;
+    while (GstMessagePtr message{gst_bus_pop(bus.get())}) {
+        if (graph.Failed) continue;  // drain what follows the failure
+        switch (GST_MESSAGE_TYPE(message.get())) {
+        case GST_MESSAGE_ERROR: {
+            GError* error = nullptr;
+            gst_message_parse_error(message.get(), &error, nullptr);
+            graph.FailureText = QString::fromUtf8(error ? error->message : "camera error");
+            if (error) g_error_free(error);
+            graph.Failed = failedNow = true;
+            break;
+        }
+        case GST_MESSAGE_EOS:
+            graph.FailureText = QStringLiteral("The camera stopped delivering pictures.");
+            graph.Failed = failedNow = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // A failed camera is stopped at once so that the device is free again; the handle
+    // stays, so the window keeps its state until the operator presses Stop.
+    if (failedNow) StopCaptureGraph(graph);
+    return failedNow;
+}
+
+GstSamplePtr TakeNewestFrame(const CaptureGraph& graph) {
+    if (!graph.Sink || graph.Failed) return {};
+    return GstSamplePtr(gst_app_sink_try_pull_sample(GST_APP_SINK(graph.Sink.get()), 0));
+}
+
+bool CopyFrameToBitmap(GstSample* frame, QImage& bitmap) {
+    if (frame == nullptr) return false;
+    GstVideoInfo info;
+    GstBuffer* buffer = gst_sample_get_buffer(frame);
+    GstCaps* caps = gst_sample_get_caps(frame);
+    if (buffer == nullptr || caps == nullptr || !gst_video_info_from_caps(&info, caps)) return false;
+    if (GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx) return false;
+    GstVideoFrame video;
+    if (!gst_video_frame_map(&video, &info, buffer, GST_MAP_READ)) return false;
+
+    const int width = GST_VIDEO_FRAME_WIDTH(&video);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&video);
+    if (bitmap.width() != width || bitmap.height() != height || bitmap.format() != QImage::Format_ARGB32)
+        bitmap = QImage(width, height, QImage::Format_ARGB32);
+    const auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0));
+    const int sourceStride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0);
+    for (int y = 0; y < height && !bitmap.isNull(); ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(source + std::ptrdiff_t(y) * sourceStride);
+        auto* out = reinterpret_cast<std::uint32_t*>(bitmap.scanLine(y));
+        for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;  // B,G,R from the frame, alpha 255
+    }
+    gst_video_frame_unmap(&video);
+    return !bitmap.isNull();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,72 @@
+#pragma once
+// The camera catalogue: the video input devices of the machine and the picture
+// formats of each, as items of the camera list and the format list.
+//
+// Devices come from a GstDeviceMonitor (class "Video/Source"), in the monitor's order.
+// A device is identified by its name and its ordinal among the devices of that name;
+// listing and lookup compare names by the one rule of DeviceNameKey, so the ordinal of
+// a listed device always finds that device again.
+
+#include <gst/gst.h>
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+
+#include "GstRef.h"
+
+class QComboBox;
+
+namespace vistrel {
+
+// Carried by every item of the camera list (item data).
+struct TVideoDeviceEntry {
+    QByteArray Name;        // the device name as DeviceNameKey gives it
+    qint32 SameNameIndex = 0;  // 0 for the first device of a name, 1 the second, ...
+};
+
+// Carried by every item of the format list (item data): what a start needs to apply
+// the format to the device.
+struct TVideoFormatEntry {
+    qint32 Width = 0;     // the largest width the caps structure allows
+    qint32 Height = 0;    // the largest height
+    QString SubtypeName;  // table name of the subtype, or its FourCC text
+};
+
+// The one name rule: the whole UTF-8 name, cut to at most 255 bytes at a character
+// boundary, compared byte for byte (letter case counts).
+inline constexpr int kMaxDeviceNameBytes = 255;
+QByteArray DeviceNameKey(const QByteArray& utf8Name);
+
+// The camera list item text of the n-th device (0-based) of a name: the name itself for
+// the first, the name followed by "(n+1)" for the others.
+QString DeviceItemText(const QString& displayName, int sameNameIndex);
+
+// The format list item text "%4d×%4d(%s)" (U+00D7 between the two numbers).
+QString FormatItemText(int width, int height, const QString& subtypeName);
+
+// The video input devices, fresh from the device monitor, in its order.
+std::vector<GstObjectPtr<GstDevice>> EnumerateVideoDevices();
+
+// Fills `list` with one item per video input device, each carrying its
+// TVideoDeviceEntry. When the monitor finds no device the list stays as it was.
+// No item is selected afterwards; an editable list keeps the text it showed.
+void ListVideoDevices(QComboBox& list);
+
+// Fills `list` with one item per caps structure of the device with this name and
+// ordinal, each carrying its TVideoFormatEntry, and returns true. Returns false, with
+// the list unchanged, when there is no such device; false with the list emptied when
+// the device reports no usable caps. No item is selected afterwards.
+bool ListVideoFormats(const QByteArray& deviceName, qint32 sameNameIndex, QComboBox& list);
+
+// The device of this name and ordinal, enumerated afresh on every call; empty when
+// there is none.
+GstObjectPtr<GstDevice> FindVideoDevice(const QByteArray& deviceName, qint32 sameNameIndex);
+
+// The format entry of one caps structure (largest size, subtype name).
+TVideoFormatEntry FormatEntryOf(const GstStructure* structure);
+
+}  // namespace vistrel
+
+Q_DECLARE_METATYPE(vistrel::TVideoDeviceEntry)
+Q_DECLARE_METATYPE(vistrel::TVideoFormatEntry)
