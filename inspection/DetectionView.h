@@ -1,0 +1,62 @@
+#pragma once
+// The detection view: the picture under inspection, drawn whole on black, scaled to the
+// largest size that fits with its proportions kept, centred. While detection is on,
+// each frame's blemish pixels are marked in red before it is shown.
+
+#include <QImage>
+#include <QSizeF>
+#include <QWidget>
+
+namespace vistrel {
+
+// 1 while detection runs, 0 otherwise; flipped by the main window's Ctrl key handling.
+extern int DetectEnabled;
+// The view's size in units of 1/96 inch, kept up to date by the main window.
+extern int ViewWidth;
+extern int ViewHeight;
+
+// The area of a picture of size `picture` drawn whole inside `area`: the largest size
+// with the picture's proportions that fits, centred.
+QRectF FitCentred(QSizeF picture, QSizeF area);
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+
+    // The per-frame entry, run after each new picture was written into the frame
+    // bitmap: with detection on, marks the blemishes and sizes the image to the view.
+    void FormCreate(QObject* sender);
+
+    // The frame bitmap (QImage::Format_ARGB32). Writers call FrameChanged() afterwards.
+    QImage& Image1Bitmap() { return image1_; }
+    const QImage& Image1Bitmap() const { return image1_; }
+    // Replaces the frame bitmap with `picture` (converted to ARGB32 if needed).
+    void SetFrame(const QImage& picture);
+    // Tells the view that the frame bitmap's pixels changed.
+    void FrameChanged();
+
+    // The size the last detection run gave the image, in 1/96 inch (836 x 542 at first).
+    QSizeF Image1Size() const { return image1Size_; }
+
+    // Brings the picture scaled for the view's current size up to date and returns it
+    // (device pixels); paintEvent draws it at PictureRect() on black. Runs once per new
+    // frame or new size. The alpha byte is not shown: the view shows the colours the
+    // detector looks at, and marks show as full red.
+    const QImage& PrepareDisplay();
+    // Where the scaled picture lies in the view (logical pixels); empty without a picture.
+    QRect PictureRect() const { return pictureRect_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QImage image1_;
+    QSizeF image1Size_{836, 542};
+    QImage scaled_;        // the picture scaled for the current view size
+    QRect pictureRect_;
+    bool displayStale_ = true;
+};
+
+}  // namespace vistrel
