@@ -173,6 +173,11 @@ void TVistrel_Form::BuildLayout() {
     Timer1->setInterval(kFrameTimerMs);
     Timer1->setTimerType(Qt::PreciseTimer);
 
+    // The controls inside a group box take its font (set on each, as the style sheet
+    // stops Qt from handing fonts down).
+    for (QGroupBox* group : {GroupBox1, GroupBox3, GroupBox5})
+        for (QWidget* control : group->findChildren<QWidget*>()) control->setFont(group->font());
+
     ArrangeClientArea(kDesignClient);
 }
 
