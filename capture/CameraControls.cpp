@@ -123,7 +123,10 @@ void CameraControls::Button2Click() {
     window_.ShowInspectionView();
     if (IsRunning()) {
         HandleCaptureBus(graph_);
-        if (GstSamplePtr frame = TakeNewestFrame(graph_)) newestFrame_ = std::move(frame);
+        if (GstSamplePtr frame = TakeNewestFrame(graph_)) {
+            newestFrame_ = std::move(frame);
+            ++framesTaken_;
+        }
     }
     // Also after a failed restart the last frame is shown clean rather than re-marked.
     if (newestFrame_) CopyFrameToBitmap(newestFrame_.get(), window_.FrameBitmap());

@@ -67,6 +67,8 @@ public:
     // True once the running camera has failed; its error text.
     bool CameraFailed() const { return graph_.Failed; }
     QString CameraFailureText() const { return graph_.FailureText; }
+    // How many new frames the grabs have taken from the camera so far.
+    quint64 FramesTaken() const { return framesTaken_; }
 
     // Bus messages are looked at this often while a pipeline exists (and on every grab).
     static constexpr int kBusPollMs = 100;
@@ -82,6 +84,7 @@ private:
     // clean camera picture, whatever the detector painted into the bitmap before.
     GstSamplePtr newestFrame_;
     QTimer busPoll_;
+    quint64 framesTaken_ = 0;
     bool restored_ = false;
 };
 

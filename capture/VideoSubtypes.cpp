@@ -97,6 +97,7 @@ Guid RawSubtype(const char* formatName) {
     case GST_VIDEO_FORMAT_RGB15: return RowSubtype("RGB555");
     case GST_VIDEO_FORMAT_RGB8P: return RowSubtype("RGB8");
     case GST_VIDEO_FORMAT_I420: return RowSubtype("IYUV");
+    case GST_VIDEO_FORMAT_GRAY8: return FourCCSubtype("Y800");
     default: break;
     }
     if (format != GST_VIDEO_FORMAT_UNKNOWN) {
