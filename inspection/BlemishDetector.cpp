@@ -1,5 +1,6 @@
 #include "BlemishDetector.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -27,20 +28,36 @@ VISTREL_VECTOR_CLONES void FlagRow(const std::uint8_t* blurred, const std::uint8
     for (int x = 0; x < width; ++x) flags[x] = (int(blurred[x]) - int(gray[x])) > threshold;
 }
 
-// Marks row y (not the first or last) where at least five of the 3x3 block are flagged.
-VISTREL_VECTOR_CLONES long MarkRow(const std::uint8_t* above, const std::uint8_t* here,
-                                   const std::uint8_t* below, int width, std::uint8_t* pixels) {
+// Flag counts of the 3x3 blocks of one row: counts[x] for x = 1..width-2 (each 0..9).
+VISTREL_VECTOR_CLONES void CountRow(const std::uint8_t* above, const std::uint8_t* here,
+                                    const std::uint8_t* below, int width, std::uint8_t* columns,
+                                    std::uint8_t* counts) {
+    for (int x = 0; x < width; ++x) columns[x] = std::uint8_t(above[x] + here[x] + below[x]);
+    for (int x = 1; x + 1 < width; ++x) counts[x] = std::uint8_t(columns[x - 1] + columns[x] + columns[x + 1]);
+}
+
+// Writes the mark where a count is 5 or more; returns how many were written. Marks are
+// rare, so eight counts are tested at once: adding 123 to a count of 0..9 sets its top
+// bit exactly when the count is at least 5, and no byte carries into the next.
+long MarkRow(const std::uint8_t* counts, int width, std::uint8_t* pixels) {
+    constexpr std::uint64_t kLift = 0x7B7B7B7B7B7B7B7Bull;
+    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
     std::uint32_t mark;
     std::memcpy(&mark, kMarkBytes, sizeof mark);
     long marked = 0;
-    for (int x = 1; x + 1 < width; ++x) {
-        const int count = above[x - 1] + here[x - 1] + below[x - 1] + above[x] + here[x] +
-                          below[x] + above[x + 1] + here[x + 1] + below[x + 1];
-        if (count >= 5) {
-            std::memcpy(pixels + x * kBytesPerPixel, &mark, sizeof mark);
-            ++marked;
-        }
+    auto markAt = [&](int x) {
+        std::memcpy(pixels + x * kBytesPerPixel, &mark, sizeof mark);
+        ++marked;
+    };
+    int x = 1;
+    for (; x + 8 <= width - 1; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, counts + x, sizeof eight);
+        for (std::uint64_t hits = (eight + kLift) & kTopBits; hits != 0; hits &= hits - 1)
+            markAt(x + std::countr_zero(hits) / 8);
     }
+    for (; x < width - 1; ++x)
+        if (counts[x] >= 5) markAt(x);
     return marked;
 }
 
@@ -67,18 +84,24 @@ long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue) 
 
     // The blurred gray picture row by row, each row compared with the gray one at once.
     workspace.blur.Run(gray, width, 1, width, height, float(gaussianBlurIdx),
-                       [&](int y, const std::uint8_t* blurredRow) {
-                           const std::size_t at = std::size_t(y) * width;
-                           FlagRow(blurredRow, gray + at, width, thresholdValue, flags + at);
+                       [&](int y, int x0, int count, const std::uint8_t* blurred) {
+                           const std::size_t at = std::size_t(y) * width + x0;
+                           FlagRow(blurred, gray + at, count, thresholdValue, flags + at);
                        });
 
     // Marks are written into the frame only; the counts read the flags, so a mark never
     // influences another.
     long marked = 0;
-#pragma omp parallel for schedule(static) reduction(+ : marked) if (long(pixelCount) >= kPixelsWorthThreading)
-    for (int y = 1; y < height - 1; ++y) {
-        const std::uint8_t* here = flags + std::size_t(y) * width;
-        marked += MarkRow(here - width, here, here + width, width, frame.row(y));
+#pragma omp parallel if (long(pixelCount) >= kPixelsWorthThreading)
+    {
+        std::vector<std::uint8_t> columns(static_cast<std::size_t>(width));
+        std::vector<std::uint8_t> counts(static_cast<std::size_t>(width));
+#pragma omp for schedule(static) reduction(+ : marked)
+        for (int y = 1; y < height - 1; ++y) {
+            const std::uint8_t* here = flags + std::size_t(y) * width;
+            CountRow(here - width, here, here + width, width, columns.data(), counts.data());
+            marked += MarkRow(counts.data(), width, frame.row(y));
+        }
     }
     return marked;
 }

@@ -1,36 +1,12 @@
 #include "GrayConversion.h"
 
-#include <bit>
-#include <cstring>
+#include <vector>
 
-#include "PixelArithmetic.h"
-#include "Vectorize.h"
-#include "FloatVector.h"
+#include "VectorKernels.h"
 
 namespace vistrel {
 
 namespace {
-
-// Eight pixels at a time: each pixel read as a 32-bit word (blue in the low byte on
-// little-endian machines), its channels taken apart with shifts, then the same float
-// arithmetic as Bt709Luma lane by lane.
-VISTREL_VECTOR_CLONES void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
-    static_assert(std::endian::native == std::endian::little);
-    int x = 0;
-    for (; x + kFloatVectorWidth <= width; x += kFloatVectorWidth) {
-        UIntVector8 words;
-        std::memcpy(&words, pixels + x * kBytesPerPixel, sizeof words);
-        const FloatVector8 red = UnitValues((words >> 16) & 0xFFu);
-        const FloatVector8 green = UnitValues((words >> 8) & 0xFFu);
-        const FloatVector8 blue = UnitValues(words & 0xFFu);
-        const ByteVector8 levels = UnitToBytes(0.2126f * red + 0.7152f * green + 0.0722f * blue);
-        std::memcpy(gray + x, &levels, sizeof levels);
-    }
-    for (; x < width; ++x) {
-        const std::uint8_t* p = pixels + x * kBytesPerPixel;
-        gray[x] = UnitToByte(Bt709Luma(p[kRed], p[kGreen], p[kBlue]));
-    }
-}
 
 constexpr long kPixelsWorthThreading = 64 * 64;
 

@@ -1,0 +1,18 @@
+#pragma once
+// The filters' arithmetic computed literally, one pixel at a time, in 32-bit float:
+// what every fast path must reproduce. Compiled without floating-point contraction.
+
+#include <cstdint>
+
+#include "BlurKernel.h"
+
+namespace vistrel {
+
+// Monochrome gray level of one pixel.
+std::uint8_t ExactGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// The blurred byte of pixel x of a row of one pass. lo[t] + x and hi[t] + x point at the
+// samples P(i) and P(i + 1) of tap t, given as levels 0..255 (whole numbers as floats).
+std::uint8_t ExactBlurByte(const BlurPlan& plan, const float* const* lo, const float* const* hi, int x);
+
+}  // namespace vistrel

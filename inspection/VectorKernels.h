@@ -1,0 +1,30 @@
+#pragma once
+// The hot loops of the gray conversion and the blur, eight or more pixels at a time.
+//
+// They give exactly the bytes of ExactArithmetic.h, by a shortcut that never changes a
+// result. A result byte is a real-valued sum rounded to the nearest whole number. The
+// literal 32-bit float computation lands within 4e-4 of that real sum (at most a few
+// dozen roundings of half a unit in the last place each, on values no larger than
+// 255.0001), and so does the quicker computation here, which works on the levels
+// 0..255 directly, lets the compiler fuse multiply-adds, and skips the divisions by
+// 255. Both therefore round the same way unless the sum lies within 1e-3 of a halfway
+// point x.5; there the pixel is recomputed literally. That happens for about one pixel
+// in five hundred.
+
+#include <cstdint>
+
+#include "BlurKernel.h"
+
+namespace vistrel {
+
+// Gray levels of one row of frame pixels (4 bytes each).
+void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray);
+
+// One row of a blur pass over levels (whole numbers 0..255 as floats): lo[t] and hi[t]
+// point at P(i) and P(i + 1) of pixel 0 for tap t. Results as levels (pass 1) or bytes.
+void BlurRowToLevels(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+                     int width, float* out);
+void BlurRowToBytes(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+                    int width, std::uint8_t* out);
+
+}  // namespace vistrel
