@@ -25,10 +25,12 @@ LoadResult LoadBytes(const QString& path, QByteArray& bytes) {
     return LoadResult::Loaded;
 }
 
+// Write access as the system grants it, and a write permission bit in the file's mode:
+// a file that nobody may write stays read-only also for root. (The "User" flags of
+// QFileInfo describe the caller's access, not the mode, so they are left out.)
 bool MayWrite(const QFileInfo& info) {
-    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                              QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.isWritable() && (info.permissions() & anyWrite);
+    constexpr auto anyWriteBit = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.isWritable() && (info.permissions() & anyWriteBit);
 }
 
 }  // namespace

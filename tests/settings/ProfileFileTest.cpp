@@ -1,0 +1,132 @@
+// Profile files on disk: crash-safe replacement that keeps permissions and links.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+#include "ProfileFile.h"
+#include "QtPrint.h"
+
+namespace vistrel {
+namespace {
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void Store(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+ino_t Inode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+class ProfileFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath("Vistrel.ini");
+};
+
+TEST_F(ProfileFileTest, MissingFileReadsDefaultsAndIsCreatedByTheFirstWrite) {
+    ProfileFile file(path);
+    EXPECT_EQ(file.ReadInteger("S", "k", 251), 251);
+    EXPECT_FALSE(file.ReadString("S", "k"));
+    ASSERT_TRUE(file.WriteInteger("S", "k", -3));
+    EXPECT_EQ(Contents(path), "[S]\nk=-3\n");
+    EXPECT_EQ(ProfileFile(path).ReadInteger("s", " K ", 0), -3);
+    EXPECT_EQ(file.ReadInteger("S", "k", 0), -3);
+}
+
+TEST_F(ProfileFileTest, EveryWriteReplacesTheFileWholeAndLeavesNothingBeside) {
+    Store(path, "; mine\n[S]\nk=1\n");
+    ProfileFile file(path);
+    const ino_t before = Inode(path);
+    ASSERT_TRUE(file.WriteInteger("S", "k", 2));
+    // A new file renamed over the old one, not the old one truncated and rewritten.
+    EXPECT_NE(Inode(path), before);
+    EXPECT_EQ(Contents(path), "; mine\n[S]\nk=2\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Vistrel.ini"});
+    // Each write starts from the file as it is on disk now.
+    Store(path, "[S]\nk=2\nedited=yes\n");
+    ASSERT_TRUE(file.WriteInteger("T", "j", 5));
+    EXPECT_EQ(Contents(path), "[S]\nk=2\nedited=yes\n\n[T]\nj=5\n");
+}
+
+TEST_F(ProfileFileTest, PermissionsOfTheFileAreKept) {
+    Store(path, "[S]\nk=1\n");
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, permissions));
+    ASSERT_TRUE(ProfileFile(path).WriteInteger("S", "k", 2));
+    EXPECT_EQ(Contents(path), "[S]\nk=2\n");
+    constexpr auto modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & modeBits, permissions);
+}
+
+TEST_F(ProfileFileTest, ReadOnlyFileIsRefusedAndLeftAlone) {
+    // Also for root, whom the system would let write it.
+    Store(path, "[S]\nk=1\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ProfileFile file(path);
+    EXPECT_EQ(file.ReadInteger("S", "k", 0), 1);
+    EXPECT_FALSE(file.WriteInteger("S", "k", 2));
+    EXPECT_FALSE(file.WriteInteger("New", "k", 2));
+    EXPECT_EQ(Contents(path), "[S]\nk=1\n");
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::WriteOwner | QFileDevice::WriteOther), 0);
+}
+
+TEST_F(ProfileFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+    QDir(dir.path()).mkdir("real");
+    const QString target = dir.filePath("real/settings.ini");
+    Store(target, "[S]\nk=1\n");
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_TRUE(ProfileFile(path).WriteInteger("S", "k", 2));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), target);
+    EXPECT_EQ(Contents(target), "[S]\nk=2\n");
+
+    // A link whose target is read-only is refused like the file itself.
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+    EXPECT_FALSE(ProfileFile(path).WriteInteger("S", "k", 3));
+    EXPECT_EQ(Contents(target), "[S]\nk=2\n");
+}
+
+TEST_F(ProfileFileTest, LinkToAMissingFileCreatesTheTarget) {
+    const QString target = dir.filePath("elsewhere.ini");
+    ASSERT_TRUE(QFile::link(target, path));
+    ASSERT_TRUE(ProfileFile(path).WriteInteger("S", "k", 1));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(Contents(target), "[S]\nk=1\n");
+}
+
+TEST_F(ProfileFileTest, WhatCannotBeReadIsNeitherReadNorOverwritten) {
+    // A folder in the file's place.
+    QDir(dir.path()).mkdir("Vistrel.ini");
+    EXPECT_EQ(ProfileFile(path).ReadInteger("S", "k", 9), 9);
+    EXPECT_FALSE(ProfileFile(path).WriteInteger("S", "k", 1));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+
+    // A file larger than any settings file (sparse, so the test stays small on disk).
+    const QString huge = dir.filePath("huge.ini");
+    Store(huge, "[S]\nk=1\n");
+    ASSERT_TRUE(QFile::resize(huge, ProfileFile::kMaxFileBytes + 1));
+    EXPECT_EQ(ProfileFile(huge).ReadInteger("S", "k", 9), 9);
+    EXPECT_FALSE(ProfileFile(huge).WriteInteger("S", "k", 2));
+    EXPECT_EQ(QFileInfo(huge).size(), ProfileFile::kMaxFileBytes + 1);
+
+    // A folder that does not exist.
+    EXPECT_FALSE(ProfileFile(dir.filePath("no/such/Vistrel.ini")).WriteInteger("S", "k", 1));
+}
+
+}  // namespace
+}  // namespace vistrel
