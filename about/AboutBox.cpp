@@ -77,27 +77,21 @@ auto WhileBusy(bool& busy, bool& pending, TAboutBox* box, Work work) {
 }  // namespace
 
 QString DateSeparatorOf(const QLocale& locale) {
-    // The characters between the first two fields of the short date format, quotes and
-    // blanks around them left out ("M/d/yy" gives "/", "dd.MM.yy" "." and "y-MM-dd" "-").
+    // The first mark between the fields of the short date format, blanks and quotes
+    // left out: "M/d/yy" gives "/", "dd.MM.yy" and "yyyy. MM. dd." give ".", "y-MM-dd" "-".
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     qsizetype i = 0;
     while (i < format.size() && format[i].isLetter()) ++i;
-    QString separator;
-    while (i < format.size() && !format[i].isLetter()) {
-        if (format[i] != u'\'') separator += format[i];
-        ++i;
-    }
-    separator = separator.trimmed();
-    return separator.isEmpty() ? QStringLiteral("/") : separator;
+    for (; i < format.size() && !format[i].isLetter(); ++i)
+        if (format[i] != u'\'' && !format[i].isSpace()) return QString(format[i]);
+    return QStringLiteral("/");
 }
 
 QString VersionLine(const QString& version, const QDate& released, const QLocale& locale) {
     const QString separator = DateSeparatorOf(locale);
-    const QString date = QStringLiteral("%1%4%2%4%3")
-                             .arg(released.year(), 4, 10, QChar(u'0'))
-                             .arg(released.month(), 2, 10, QChar(u'0'))
-                             .arg(released.day(), 2, 10, QChar(u'0'))
-                             .arg(separator);
+    const auto digits = [](int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QChar(u'0')); };
+    const QString date = digits(released.year(), 4) + separator + digits(released.month(), 2) + separator +
+                         digits(released.day(), 2);
     return QStringLiteral("Ver: ") + version + QStringLiteral(", Released on ") + date;
 }
 

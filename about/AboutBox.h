@@ -65,7 +65,7 @@ TAboutBox* CreateStartupAboutBox(QWidget* owner);
 // The date line: "Ver: " + version + ", Released on " + the date as yyyy/mm/dd with
 // each "/" replaced by `locale`'s date separator.
 QString VersionLine(const QString& version, const QDate& released, const QLocale& locale);
-// The separator between the fields of `locale`'s short date format ("/" if it has none).
+// The mark between the fields of `locale`'s short date format ("/" if it has none).
 QString DateSeparatorOf(const QLocale& locale);
 
 }  // namespace vistrel

@@ -68,23 +68,26 @@ std::uint64_t AlignUp(std::uint64_t value, std::uint64_t align) {
 std::optional<QString> FindRecord(const std::vector<unsigned char>& area, std::uint64_t align,
                                   const Decoder& d) {
     std::uint64_t pos = 0;
-    while (area.size() - pos >= 12) {
+    while (pos <= area.size() && area.size() - pos >= 12) {
         const std::uint64_t ownerSize = d.Read(&area[pos], 4);
         const std::uint64_t descSize = d.Read(&area[pos + 4], 4);
         const std::uint64_t type = d.Read(&area[pos + 8], 4);
         const std::uint64_t ownerAt = pos + 12;
         const std::uint64_t remaining = area.size() - ownerAt;
         if (ownerSize > remaining) return std::nullopt;
-        const std::uint64_t descAt = AlignUp(ownerAt + ownerSize, align);
-        if (descAt > area.size() || descSize > area.size() - descAt) return std::nullopt;
-
         if (type == version_note::kType && ownerSize == version_note::kOwnerSize &&
             descSize == version_note::kDescriptorSize &&
             std::memcmp(&area[ownerAt], version_note::kOwner, version_note::kOwnerSize) == 0) {
+            // The record is always written as one unpadded Record, whatever alignment
+            // the area it ended up in claims.
+            const std::uint64_t numbersAt = ownerAt + version_note::kOwnerSize;
+            if (area.size() - numbersAt < version_note::kDescriptorSize) return std::nullopt;
             QStringList parts;
-            for (int i = 0; i < 4; ++i) parts << QString::number(d.Read(&area[descAt + 2 * i], 2));
+            for (int i = 0; i < 4; ++i) parts << QString::number(d.Read(&area[numbersAt + 2 * i], 2));
             return parts.join(u'.');
         }
+        const std::uint64_t descAt = AlignUp(ownerAt + ownerSize, align);
+        if (descAt > area.size() || descSize > area.size() - descAt) return std::nullopt;
         pos = AlignUp(descAt + descSize, align);
     }
     return std::nullopt;
