@@ -124,7 +124,7 @@ TAboutBox::TAboutBox(QWidget* parent, AboutBoxOptions options) : QDialog(parent)
     SpeedButton_download = MakeSpeedButton(this, "SpeedButton_download", QRect(8, 136, 211, 27),
                                            QStringLiteral("Check for Update"));
     Copyright = MakeLabel(this, "Copyright", QRect(225, 144, 276, 13),
-                          QStringLiteral("Copyright \u00A9 2021 Vistrel. All rights reserved."));
+                          QStringLiteral("Copyright \u00A9 2021 Vistrel"));
 
     Action_check_for_update = new QAction(QStringLiteral("Check for Update"), this);
     Action_check_for_update->setObjectName(QStringLiteral("Action_check_for_update"));
