@@ -84,9 +84,9 @@ long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue) 
 
     // The blurred gray picture row by row, each row compared with the gray one at once.
     workspace.blur.Run(gray, width, 1, width, height, float(gaussianBlurIdx),
-                       [&](int y, int x0, int count, const std::uint8_t* blurred) {
-                           const std::size_t at = std::size_t(y) * width + x0;
-                           FlagRow(blurred, gray + at, count, thresholdValue, flags + at);
+                       [&](int y, const std::uint8_t* blurred) {
+                           const std::size_t at = std::size_t(y) * width;
+                           FlagRow(blurred, gray + at, width, thresholdValue, flags + at);
                        });
 
     // Marks are written into the frame only; the counts read the flags, so a mark never

@@ -46,7 +46,6 @@ void LoadPaddedRow(const std::uint8_t* src, int step, int width, int before, int
 }
 
 constexpr long kPixelsWorthThreading = 64 * 64;
-constexpr int kStripWidth = 384;  // columns of pass 2 at a time
 
 }  // namespace
 
@@ -76,25 +75,21 @@ void ChannelBlur::Run(const std::uint8_t* src, std::ptrdiff_t srcStride, int src
         }
     }
 
-    // Pass 2, along columns, a strip of columns at a time so that the rows it reads stay
-    // in the core's cache. Every thread takes the same rows in each strip.
+    // Pass 2, along columns.
 #pragma omp parallel if (threaded)
     {
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min(width, kStripWidth)));
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(width));
         const float* lo[kBlurTapCount];
         const float* hi[kBlurTapCount];
         auto rowAt = [&](int r) { return mid + std::size_t(std::clamp(r, 0, height - 1)) * width; };
-        for (int x0 = 0; x0 < width; x0 += kStripWidth) {
-            const int count = std::min(kStripWidth, width - x0);
-#pragma omp for schedule(static) nowait
-            for (int y = 0; y < height; ++y) {
-                for (int t = 0; t < kBlurTapCount; ++t) {
-                    lo[t] = rowAt(y + plan.taps[t].offset) + x0;
-                    hi[t] = rowAt(y + plan.taps[t].offset + 1) + x0;
-                }
-                BlurRowToBytes(plan, lo, hi, count, out.data());
-                sink(y, x0, count, out.data());
+#pragma omp for schedule(static)
+        for (int y = 0; y < height; ++y) {
+            for (int t = 0; t < kBlurTapCount; ++t) {
+                lo[t] = rowAt(y + plan.taps[t].offset);
+                hi[t] = rowAt(y + plan.taps[t].offset + 1);
             }
+            BlurRowToBytes(plan, lo, hi, width, out.data());
+            sink(y, out.data());
         }
     }
 }

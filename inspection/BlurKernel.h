@@ -50,13 +50,12 @@ BlurPlan MakeBlurPlan(float amount);
 
 // Blurs one 8-bit channel of a W x H picture: sample (x, y) is at
 // src + y * srcStride + x * srcStep. Pass 1 runs along rows, its results rounded to
-// bytes; pass 2 runs along columns. The output arrives in pieces of rows: `sink(y, x0,
-// count, bytes)` gives the pixels x0 .. x0 + count - 1 of row y. Every piece comes
-// once; pieces are produced on several threads at once, so the sink must
+// bytes; pass 2 runs along columns. Each finished output row goes to `sink(y, row)`,
+// row holding W bytes; rows are produced on several threads at once, so the sink must
 // only touch what belongs to row y. Working memory is kept between calls.
 class ChannelBlur {
 public:
-    using RowSink = std::function<void(int y, int x0, int count, const std::uint8_t* bytes)>;
+    using RowSink = std::function<void(int y, const std::uint8_t* row)>;
     void Run(const std::uint8_t* src, std::ptrdiff_t srcStride, int srcStep, int width,
              int height, float amount, const RowSink& sink);
 

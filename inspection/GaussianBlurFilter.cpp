@@ -12,9 +12,9 @@ void GaussianBlurFilter::Apply(ConstBitmapView input, Bitmap& output) {
     BitmapView out = output.view();
     for (int channel = 0; channel < kBytesPerPixel; ++channel) {
         blur_.Run(input.data + channel, input.stride, kBytesPerPixel, input.width, input.height,
-                  blurAmount_, [&](int y, int x0, int count, const std::uint8_t* bytes) {
-                      std::uint8_t* target = out.pixel(x0, y) + channel;
-                      for (int x = 0; x < count; ++x) target[x * kBytesPerPixel] = bytes[x];
+                  blurAmount_, [&](int y, const std::uint8_t* row) {
+                      std::uint8_t* target = out.row(y) + channel;
+                      for (int x = 0; x < out.width; ++x) target[x * kBytesPerPixel] = row[x];
                   });
     }
 }
