@@ -32,9 +32,11 @@ public:
     }
     std::optional<QString> OpenPicture(QWidget*, const QString&, const QStringList&) override {
         ++openDialogCount;
-        if (openAnswers.empty()) return std::nullopt;
-        auto answer = openAnswers.front();
-        openAnswers.pop_front();
+        std::optional<QString> answer;
+        if (!openAnswers.empty()) {
+            answer.swap(openAnswers.front());
+            openAnswers.pop_front();
+        }
         return answer;
     }
 };
