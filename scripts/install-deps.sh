@@ -19,6 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev
   xvfb xdotool x11-utils
+  valgrind
   # Chinese captions
   fonts-noto-cjk
   # help file: compiler and viewer
