@@ -1,0 +1,99 @@
+#pragma once
+// A main window on a fixed desktop, with its own lock folder and recording dialogs.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "DetectionView.h"
+#include "FramePump.h"
+#include "Main.h"
+#include "RecordingDialogs.h"
+
+namespace vistrel::testing {
+
+inline ScreenMetricsSource FixedScreen(QSize desktop, double ppi = 96, double ratio = 1) {
+    return [=](const QWidget&) { return ScreenMetrics{desktop, ppi, ratio}; };
+}
+
+// Runs the event loop until `done` holds or a second has passed.
+template <typename Condition>
+bool ProcessUntil(Condition done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(lockDir.isValid());
+        ASSERT_TRUE(files.isValid());
+        DetectEnabled = 0;
+        SourceMode = 0;
+        DroppedFileName.clear();
+    }
+    void TearDown() override { window.reset(); }
+
+    MainWindowOptions Options(QSize desktop = {1920, 1080}, double ppi = 96) const {
+        MainWindowOptions options;
+        options.screenMetrics = FixedScreen(desktop, ppi);
+        options.instanceLockFolder = lockDir.path();
+        return options;
+    }
+    TVistrel_Form& Open(QSize desktop = {1920, 1080}, double ppi = 96) {
+        window = std::make_unique<TVistrel_Form>(Options(desktop, ppi));
+        return *window;
+    }
+
+    // A picture file in the test's folder; returns its path.
+    QString WritePicture(const QString& name, const QImage& picture) const {
+        const QString path = files.filePath(name);
+        EXPECT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+        return path;
+    }
+    QString WriteText(const QString& name, const QByteArray& text) const {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    RecordingDialogs dialogs;
+    QTemporaryDir lockDir;
+    QTemporaryDir files;
+    std::unique_ptr<TVistrel_Form> window;
+};
+
+// A light field with a dark 3 x 3 spot in the middle: the detector marks the spot.
+inline QImage SpotPicture(int width = 64, int height = 48, QRgb field = qRgb(200, 200, 200)) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(field);
+    for (int y = height / 2 - 1; y <= height / 2 + 1; ++y)
+        for (int x = width / 2 - 1; x <= width / 2 + 1; ++x) picture.setPixel(x, y, qRgb(40, 40, 40));
+    return picture;
+}
+
+inline QImage Solid(int width, int height, QRgb colour) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// Pixels of `frame` that carry the detector's mark (B 0, G 0, R 255, A 136).
+inline int MarkedPixels(const QImage& frame) {
+    int count = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) count += frame.pixel(x, y) == qRgba(255, 0, 0, 136);
+    return count;
+}
+
+}  // namespace vistrel::testing

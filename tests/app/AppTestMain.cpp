@@ -1,0 +1,17 @@
+// The GUI tests run inside the program's own application object, so the general error
+// report is the program's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "ErrorReport.h"
+
+int main(int argc, char** argv) {
+    bool listing = false;  // test discovery at build time runs without a display
+    for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    ::testing::InitGoogleTest(&argc, argv);
+    std::unique_ptr<vistrel::TVistrelApplication> app;
+    if (!listing) app = std::make_unique<vistrel::TVistrelApplication>(argc, argv);
+    return RUN_ALL_TESTS();
+}
