@@ -47,6 +47,52 @@ void LoadPaddedRow(const std::uint8_t* src, int step, int width, int before, int
 
 constexpr long kPixelsWorthThreading = 64 * 64;
 
+void SecondPassByRows(const BlurPlan& plan, const float* mid, int width, int height, bool threaded,
+                      const ChannelBlur::RowSink& sink) {
+#pragma omp parallel if (threaded)
+    {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(width));
+        const float* lo[kBlurTapCount];
+        const float* hi[kBlurTapCount];
+        auto rowAt = [&](int r) { return mid + std::size_t(std::clamp(r, 0, height - 1)) * width; };
+#pragma omp for schedule(static)
+        for (int y = 0; y < height; ++y) {
+            for (int t = 0; t < kBlurTapCount; ++t) {
+                lo[t] = rowAt(y + plan.taps[t].offset);
+                hi[t] = rowAt(y + plan.taps[t].offset + 1);
+            }
+            BlurRowToBytes(plan, lo, hi, width, out.data());
+            sink(y, out.data());
+        }
+    }
+}
+
+// Whole-number amount a: output rows in groups y, y + a, y + 2a, ... (kBlurGroup of
+// them), which share most of the rows they read.
+void SecondPassInGroups(const BlurPlan& plan, const float* mid, int width, int height, bool threaded,
+                        const ChannelBlur::RowSink& sink) {
+    const int a = std::max(plan.taps[1 - kFirstBlurTap].offset, 1);  // the offset of tap k = +1
+    std::vector<int> groupStarts;
+    for (int block = 0; block < height; block += kBlurGroup * a)
+        for (int y = block; y < std::min(block + a, height); ++y) groupStarts.push_back(y);
+    const int groupCount = int(groupStarts.size());
+#pragma omp parallel if (threaded)
+    {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * kBlurGroup);
+        std::uint8_t* outs[kBlurGroup];
+        for (int j = 0; j < kBlurGroup; ++j) outs[j] = out.data() + std::size_t(j) * width;
+        const float* rows[kBlurGroupRows];
+        auto rowAt = [&](int r) { return mid + std::size_t(std::clamp(r, 0, height - 1)) * width; };
+#pragma omp for schedule(static)
+        for (int g = 0; g < groupCount; ++g) {
+            const int y = groupStarts[g];
+            for (int r = 0; r < kBlurGroupRows; ++r) rows[r] = rowAt(y + (r + kFirstBlurTap) * a);
+            BlurRowGroupToBytes(plan, rows, width, outs);
+            for (int j = 0; j < kBlurGroup && y + j * a < height; ++j) sink(y + j * a, outs[j]);
+        }
+    }
+}
+
 }  // namespace
 
 void ChannelBlur::Run(const std::uint8_t* src, std::ptrdiff_t srcStride, int srcStep, int width,
@@ -76,22 +122,10 @@ void ChannelBlur::Run(const std::uint8_t* src, std::ptrdiff_t srcStride, int src
     }
 
     // Pass 2, along columns.
-#pragma omp parallel if (threaded)
-    {
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(width));
-        const float* lo[kBlurTapCount];
-        const float* hi[kBlurTapCount];
-        auto rowAt = [&](int r) { return mid + std::size_t(std::clamp(r, 0, height - 1)) * width; };
-#pragma omp for schedule(static)
-        for (int y = 0; y < height; ++y) {
-            for (int t = 0; t < kBlurTapCount; ++t) {
-                lo[t] = rowAt(y + plan.taps[t].offset);
-                hi[t] = rowAt(y + plan.taps[t].offset + 1);
-            }
-            BlurRowToBytes(plan, lo, hi, width, out.data());
-            sink(y, out.data());
-        }
-    }
+    if (plan.wholeOffsets)
+        SecondPassInGroups(plan, mid, width, height, threaded, sink);
+    else
+        SecondPassByRows(plan, mid, width, height, threaded, sink);
 }
 
 }  // namespace vistrel

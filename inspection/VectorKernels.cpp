@@ -5,127 +5,222 @@
 
 #include "Bitmap.h"
 #include "ExactArithmetic.h"
-#include "Vectorize.h"
-#include "FloatVector.h"
 
 namespace vistrel {
 
 namespace {
 
+// Everything below is inlined into the per-instruction-set kernels at the end, so that
+// it is compiled for the registers of each.
+#define VISTREL_INLINE inline __attribute__((always_inline))
+#define VISTREL_LAMBDA_INLINE __attribute__((always_inline))
+
 // How close to a halfway point a quick result may come before the pixel is recomputed
 // literally (see VectorKernels.h for why this is safe).
 constexpr float kHalfwayMargin = 1e-3f;
 
+// Vectors of N lanes through GCC's vector extensions: element-wise arithmetic that the
+// compiler maps to whatever registers the function is compiled for.
+template <int N>
+struct Lanes {
+    static constexpr int kCount = N;
+    typedef float Float __attribute__((vector_size(4 * N)));
+    typedef int Int __attribute__((vector_size(4 * N)));
+    typedef unsigned UInt __attribute__((vector_size(4 * N)));
+    typedef unsigned char Byte __attribute__((vector_size(N)));
+    typedef unsigned char Byte4 __attribute__((vector_size(4 * N)));
+};
+
+template <typename V>
+VISTREL_INLINE V Load(const void* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+VISTREL_INLINE void Store(void* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 // Nearest whole numbers (ties to even) of sums of levels, clamped to 0..255; `doubtful`
 // marks the lanes that lie too close to a halfway point to trust the quick sum.
-VISTREL_ALWAYS_INLINE FloatVector8 RoundLevels(FloatVector8 sum, IntVector8& doubtful) {
+template <typename L>
+VISTREL_INLINE typename L::Float RoundLevels(typename L::Float sum, typename L::Int& doubtful) {
     constexpr float kRoundingBias = 12582912.0f;  // 1.5 * 2^23: x + bias - bias rounds x
-    FloatVector8 level = sum < 0.0f ? 0.0f : sum;
+    typename L::Float level = sum < 0.0f ? 0.0f : sum;
     level = level > 255.0f ? 255.0f : level;
-    const FloatVector8 whole = (level + kRoundingBias) - kRoundingBias;
-    FloatVector8 offset = level - whole;  // -0.5 .. 0.5
+    const typename L::Float whole = (level + kRoundingBias) - kRoundingBias;
+    typename L::Float offset = level - whole;  // -0.5 .. 0.5
     offset = offset < 0.0f ? -offset : offset;
     doubtful = offset > (0.5f - kHalfwayMargin);
     return whole;
 }
 
-VISTREL_ALWAYS_INLINE bool AnyLane(IntVector8 mask) {
-    unsigned long long words[4];
+template <typename L>
+VISTREL_INLINE bool AnyLane(typename L::Int mask) {
+    unsigned long long words[L::kCount / 2];
     std::memcpy(words, &mask, sizeof words);
-    return (words[0] | words[1] | words[2] | words[3]) != 0;
+    unsigned long long any = 0;
+    for (unsigned long long w : words) any |= w;
+    return any != 0;
 }
 
-VISTREL_ALWAYS_INLINE ByteVector8 LevelsToBytes(FloatVector8 levels) {
-    typedef unsigned char Bytes32 __attribute__((vector_size(32)));
-    const Bytes32 lanes = reinterpret_cast<Bytes32>(__builtin_convertvector(levels, IntVector8));
+// Whole numbers 0..255 held as floats, as bytes: the low byte of every 32-bit lane.
+VISTREL_INLINE Lanes<8>::Byte ToBytes(Lanes<8>::Float levels) {
+    const auto lanes = reinterpret_cast<Lanes<8>::Byte4>(__builtin_convertvector(levels, Lanes<8>::Int));
     return __builtin_shufflevector(lanes, lanes, 0, 4, 8, 12, 16, 20, 24, 28);
 }
 
-VISTREL_ALWAYS_INLINE FloatVector8 ToFloats(UIntVector8 v) {
-    return __builtin_convertvector(reinterpret_cast<IntVector8>(v), FloatVector8);
+VISTREL_INLINE Lanes<16>::Byte ToBytes(Lanes<16>::Float levels) {
+    const auto lanes = reinterpret_cast<Lanes<16>::Byte4>(__builtin_convertvector(levels, Lanes<16>::Int));
+    return __builtin_shufflevector(lanes, lanes, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
 }
 
-// Quick tap sums, in levels, of kVectors * 8 neighbouring pixels from x on. Each lane
+// Quick tap sums, in levels, of kVectors * N neighbouring pixels from x on. Each lane
 // adds its 19 terms one after the other, so several independent vectors are summed at
 // once to keep the floating-point units busy. kWholeOffsets: every tap's fraction is 0,
 // the case of every whole-number blur amount.
-template <int kVectors, bool kWholeOffsets>
-VISTREL_ALWAYS_INLINE void SumLevels(const BlurPlan& plan, const float* const* lo,
-                                     const float* const* hi, int x, FloatVector8* sums) {
+template <typename L, int kVectors, bool kWholeOffsets>
+VISTREL_INLINE void SumLevels(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+                              int x, typename L::Float* sums) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
 #pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) sums[v] = FloatVector8{};
+    for (int v = 0; v < kVectors; ++v) sums[v] = F{};
     for (int t = 0; t < kBlurTapCount; ++t) {
         const BlurTap& tap = plan.taps[t];
         const float w = tap.weight;
         const float* a = lo[t] + x;
         if (kWholeOffsets || tap.fraction == 0.0f) {
 #pragma GCC unroll 8
-            for (int v = 0; v < kVectors; ++v) sums[v] += w * LoadFloats(a + v * kFloatVectorWidth);
+            for (int v = 0; v < kVectors; ++v) sums[v] += w * Load<F>(a + v * n);
         } else {
             const float f = tap.fraction;
             const float g = tap.oneMinusFraction;
             const float* b = hi[t] + x;
 #pragma GCC unroll 8
-            for (int v = 0; v < kVectors; ++v)
-                sums[v] += w * (g * LoadFloats(a + v * kFloatVectorWidth) + f * LoadFloats(b + v * kFloatVectorWidth));
+            for (int v = 0; v < kVectors; ++v) sums[v] += w * (g * Load<F>(a + v * n) + f * Load<F>(b + v * n));
         }
     }
 }
 
-// One row of a pass: store(x, levels) for every 8 pixels, fix(x, byte) for pixels that
-// had to be recomputed and for the few left over at the end.
-template <bool kWholeOffsets, typename Store, typename Fix>
-VISTREL_ALWAYS_INLINE void BlurRowWith(const BlurPlan& plan, const float* const* lo,
-                                       const float* const* hi, int width, Store store, Fix fix) {
-    constexpr int kWide = 8;  // vectors in flight in the main loop
-    FloatVector8 sums[kWide];
-    auto finish = [&](int x, FloatVector8 sum) {
-        IntVector8 doubtful;
-        store(x, RoundLevels(sum, doubtful));
-        if (AnyLane(doubtful)) {
-            for (int j = 0; j < kFloatVectorWidth; ++j)
+// One row of a pass: store(x, levels) for every N pixels, fix(x, byte) for pixels that
+// had to be recomputed and for the few left over at the end. kWide vectors are summed
+// at once in the main loop.
+template <typename L, int kWide, bool kWholeOffsets, typename StoreLevels, typename Fix>
+VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+                                int width, StoreLevels store, Fix fix) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    F sums[kWide];
+    auto finish = [&](int x, F sum) VISTREL_LAMBDA_INLINE {
+        typename L::Int doubtful;
+        store(x, RoundLevels<L>(sum, doubtful));
+        if (AnyLane<L>(doubtful)) {
+            for (int j = 0; j < n; ++j)
                 if (doubtful[j]) fix(x + j, ExactBlurByte(plan, lo, hi, x + j));
         }
     };
     int x = 0;
-    for (; x + kWide * kFloatVectorWidth <= width; x += kWide * kFloatVectorWidth) {
-        SumLevels<kWide, kWholeOffsets>(plan, lo, hi, x, sums);
+    for (; x + kWide * n <= width; x += kWide * n) {
+        SumLevels<L, kWide, kWholeOffsets>(plan, lo, hi, x, sums);
 #pragma GCC unroll 8
-        for (int v = 0; v < kWide; ++v) finish(x + v * kFloatVectorWidth, sums[v]);
+        for (int v = 0; v < kWide; ++v) finish(x + v * n, sums[v]);
     }
-    for (; x + kFloatVectorWidth <= width; x += kFloatVectorWidth) {
-        SumLevels<1, kWholeOffsets>(plan, lo, hi, x, sums);
+    for (; x + n <= width; x += n) {
+        SumLevels<L, 1, kWholeOffsets>(plan, lo, hi, x, sums);
         finish(x, sums[0]);
     }
     for (; x < width; ++x) fix(x, ExactBlurByte(plan, lo, hi, x));
 }
 
-template <typename Store, typename Fix>
-VISTREL_ALWAYS_INLINE void BlurRow(const BlurPlan& plan, const float* const* lo,
-                                   const float* const* hi, int width, Store store, Fix fix) {
+template <typename L, int kWide, typename StoreLevels, typename Fix>
+VISTREL_INLINE void BlurRow(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+                            int width, StoreLevels store, Fix fix) {
     if (plan.wholeOffsets)
-        BlurRowWith<true>(plan, lo, hi, width, store, fix);
+        BlurRowWith<L, kWide, true>(plan, lo, hi, width, store, fix);
     else
-        BlurRowWith<false>(plan, lo, hi, width, store, fix);
+        BlurRowWith<L, kWide, false>(plan, lo, hi, width, store, fix);
 }
 
-}  // namespace
+template <typename L, int kWide>
+VISTREL_INLINE void BlurRowToLevelsWith(const BlurPlan& plan, const float* const* lo,
+                                        const float* const* hi, int width, float* out) {
+    BlurRow<L, kWide>(
+        plan, lo, hi, width, [out](int x, typename L::Float levels) VISTREL_LAMBDA_INLINE { Store(out + x, levels); },
+        [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = float(byte); });
+}
 
-VISTREL_VECTOR_CLONES void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
-    static_assert(std::endian::native == std::endian::little);  // blue in a word's low byte
+template <typename L, int kWide>
+VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const float* const* lo,
+                                       const float* const* hi, int width, std::uint8_t* out) {
+    BlurRow<L, kWide>(
+        plan, lo, hi, width,
+        [out](int x, typename L::Float levels) VISTREL_LAMBDA_INLINE { Store(out + x, ToBytes(levels)); },
+        [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = byte; });
+}
+
+// Pass 2 for a whole-number amount a, on kBlurGroup output rows y, y + a, y + 2a, ... at
+// once. Output row j reads the rows y + (j + k) * a, so the group reads kBlurGroupRows
+// rows instead of 19 for each output, and every row it loads feeds up to kBlurGroup
+// sums. For each output the terms still arrive in the order k = -8..+10.
+// rows[r] is the row at y + (r - 8) * a; outs[j] receives output row j.
+template <typename L, int kWide>
+VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const float* const* rows, int width,
+                                            std::uint8_t* const* outs) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    auto exact = [&](int j, int x) VISTREL_LAMBDA_INLINE { return ExactBlurByte(plan, rows + j, rows + j, x); };
     int x = 0;
-    for (; x + kFloatVectorWidth <= width; x += kFloatVectorWidth) {
-        UIntVector8 words;
-        std::memcpy(&words, pixels + x * kBytesPerPixel, sizeof words);
-        const FloatVector8 red = ToFloats((words >> 16) & 0xFFu);
-        const FloatVector8 green = ToFloats((words >> 8) & 0xFFu);
-        const FloatVector8 blue = ToFloats(words & 0xFFu);
-        IntVector8 doubtful;
-        const ByteVector8 levels =
-            LevelsToBytes(RoundLevels(0.2126f * red + 0.7152f * green + 0.0722f * blue, doubtful));
-        std::memcpy(gray + x, &levels, sizeof levels);
-        if (AnyLane(doubtful)) {
-            for (int j = 0; j < kFloatVectorWidth; ++j) {
+    for (; x + kWide * n <= width; x += kWide * n) {
+        F sums[kBlurGroup][kWide] = {};
+#pragma GCC unroll 32
+        for (int r = 0; r < kBlurGroupRows; ++r) {
+            F samples[kWide];
+#pragma GCC unroll 8
+            for (int v = 0; v < kWide; ++v) samples[v] = Load<F>(rows[r] + x + v * n);
+#pragma GCC unroll 8
+            for (int j = 0; j < kBlurGroup; ++j) {
+                const int t = r - j;  // tap index of this row for output j
+                if (t < 0 || t >= kBlurTapCount) continue;
+                const float w = plan.taps[t].weight;
+#pragma GCC unroll 8
+                for (int v = 0; v < kWide; ++v) sums[j][v] += w * samples[v];
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kBlurGroup; ++j) {
+#pragma GCC unroll 8
+            for (int v = 0; v < kWide; ++v) {
+                typename L::Int doubtful;
+                Store(outs[j] + x + v * n, ToBytes(RoundLevels<L>(sums[j][v], doubtful)));
+                if (AnyLane<L>(doubtful)) {
+                    for (int i = 0; i < n; ++i)
+                        if (doubtful[i]) outs[j][x + v * n + i] = exact(j, x + v * n + i);
+                }
+            }
+        }
+    }
+    for (; x < width; ++x)
+        for (int j = 0; j < kBlurGroup; ++j) outs[j][x] = exact(j, x);
+}
+
+template <typename L>
+VISTREL_INLINE void GrayRowWith(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+    static_assert(std::endian::native == std::endian::little);  // blue in a word's low byte
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        const auto words = Load<typename L::UInt>(pixels + x * kBytesPerPixel);
+        const F red = __builtin_convertvector((words >> 16) & 0xFFu, F);
+        const F green = __builtin_convertvector((words >> 8) & 0xFFu, F);
+        const F blue = __builtin_convertvector(words & 0xFFu, F);
+        typename L::Int doubtful;
+        Store(gray + x, ToBytes(RoundLevels<L>(0.2126f * red + 0.7152f * green + 0.0722f * blue, doubtful)));
+        if (AnyLane<L>(doubtful)) {
+            for (int j = 0; j < n; ++j) {
                 const std::uint8_t* p = pixels + (x + j) * kBytesPerPixel;
                 if (doubtful[j]) gray[x + j] = ExactGrayLevel(p[kRed], p[kGreen], p[kBlue]);
             }
@@ -137,22 +232,87 @@ VISTREL_VECTOR_CLONES void GrayRow(const std::uint8_t* pixels, int width, std::u
     }
 }
 
-VISTREL_VECTOR_CLONES void BlurRowToLevels(const BlurPlan& plan, const float* const* lo,
-                                           const float* const* hi, int width, float* out) {
-    BlurRow(
-        plan, lo, hi, width, [out](int x, FloatVector8 levels) { StoreFloats(out + x, levels); },
-        [out](int x, std::uint8_t byte) { out[x] = float(byte); });
+// Each kernel is compiled three times: for the baseline x86-64 instruction set, for
+// x86-64-v3 (AVX2, FMA; eight lanes, eight vectors in flight) and for x86-64-v4
+// (AVX-512; sixteen lanes). The processor's features pick one once, at start-up, so the
+// program runs on any x86-64 machine.
+#define VISTREL_KERNEL_VARIANTS(name, params, args)                                                   \
+    __attribute__((target("arch=x86-64-v4"))) void name##V4 params { name##With<Lanes<16>, 8> args; } \
+    __attribute__((target("arch=x86-64-v3"))) void name##V3 params { name##With<Lanes<8>, 8> args; }  \
+    void name##Baseline params { name##With<Lanes<8>, 4> args; }
+
+VISTREL_KERNEL_VARIANTS(BlurRowToLevels,
+                        (const BlurPlan& plan, const float* const* lo, const float* const* hi, int width, float* out),
+                        (plan, lo, hi, width, out))
+VISTREL_KERNEL_VARIANTS(BlurRowToBytes,
+                        (const BlurPlan& plan, const float* const* lo, const float* const* hi, int width,
+                         std::uint8_t* out),
+                        (plan, lo, hi, width, out))
+
+__attribute__((target("arch=x86-64-v4"))) void BlurRowGroupToBytesV4(const BlurPlan& plan, const float* const* rows,
+                                                                     int width, std::uint8_t* const* outs) {
+    BlurRowGroupToBytesWith<Lanes<16>, 4>(plan, rows, width, outs);
+}
+__attribute__((target("arch=x86-64-v3"))) void BlurRowGroupToBytesV3(const BlurPlan& plan, const float* const* rows,
+                                                                     int width, std::uint8_t* const* outs) {
+    BlurRowGroupToBytesWith<Lanes<8>, 2>(plan, rows, width, outs);
+}
+void BlurRowGroupToBytesBaseline(const BlurPlan& plan, const float* const* rows, int width,
+                                 std::uint8_t* const* outs) {
+    BlurRowGroupToBytesWith<Lanes<8>, 1>(plan, rows, width, outs);
 }
 
-VISTREL_VECTOR_CLONES void BlurRowToBytes(const BlurPlan& plan, const float* const* lo,
-                                          const float* const* hi, int width, std::uint8_t* out) {
-    BlurRow(
-        plan, lo, hi, width,
-        [out](int x, FloatVector8 levels) {
-            const ByteVector8 bytes = LevelsToBytes(levels);
-            std::memcpy(out + x, &bytes, sizeof bytes);
-        },
-        [out](int x, std::uint8_t byte) { out[x] = byte; });
+__attribute__((target("arch=x86-64-v4"))) void GrayRowV4(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+    GrayRowWith<Lanes<16>>(pixels, width, gray);
+}
+__attribute__((target("arch=x86-64-v3"))) void GrayRowV3(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+    GrayRowWith<Lanes<8>>(pixels, width, gray);
+}
+void GrayRowBaseline(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+    GrayRowWith<Lanes<8>>(pixels, width, gray);
+}
+
+enum class InstructionSet { kBaseline, kV3, kV4 };
+
+InstructionSet DetectInstructionSet() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return InstructionSet::kV4;
+    if (__builtin_cpu_supports("x86-64-v3")) return InstructionSet::kV3;
+    return InstructionSet::kBaseline;
+}
+
+const InstructionSet kInstructionSet = DetectInstructionSet();
+
+template <typename Fn>
+Fn Pick(Fn v4, Fn v3, Fn baseline) {
+    switch (kInstructionSet) {
+        case InstructionSet::kV4: return v4;
+        case InstructionSet::kV3: return v3;
+        default: return baseline;
+    }
+}
+
+}  // namespace
+
+void BlurRowGroupToBytes(const BlurPlan& plan, const float* const* rows, int width, std::uint8_t* const* outs) {
+    static const auto kernel = Pick(&BlurRowGroupToBytesV4, &BlurRowGroupToBytesV3, &BlurRowGroupToBytesBaseline);
+    kernel(plan, rows, width, outs);
+}
+
+void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+    static const auto kernel = Pick(&GrayRowV4, &GrayRowV3, &GrayRowBaseline);
+    kernel(pixels, width, gray);
+}
+
+void BlurRowToLevels(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width, float* out) {
+    static const auto kernel = Pick(&BlurRowToLevelsV4, &BlurRowToLevelsV3, &BlurRowToLevelsBaseline);
+    kernel(plan, lo, hi, width, out);
+}
+
+void BlurRowToBytes(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width,
+                    std::uint8_t* out) {
+    static const auto kernel = Pick(&BlurRowToBytesV4, &BlurRowToBytesV3, &BlurRowToBytesBaseline);
+    kernel(plan, lo, hi, width, out);
 }
 
 }  // namespace vistrel

@@ -27,4 +27,11 @@ void BlurRowToLevels(const BlurPlan& plan, const float* const* lo, const float* 
 void BlurRowToBytes(const BlurPlan& plan, const float* const* lo, const float* const* hi,
                     int width, std::uint8_t* out);
 
+// Pass 2 of a plan with whole-number offsets (plan.wholeOffsets), for kBlurGroup output
+// rows spaced a apart: rows[r] (r < kBlurGroupRows) points at the level row
+// y + (r - 8) * a, outs[j] receives output row y + j * a.
+inline constexpr int kBlurGroup = 4;
+inline constexpr int kBlurGroupRows = kBlurTapCount + kBlurGroup - 1;
+void BlurRowGroupToBytes(const BlurPlan& plan, const float* const* rows, int width, std::uint8_t* const* outs);
+
 }  // namespace vistrel
