@@ -6,7 +6,7 @@
 
 #include "BlurKernel.h"
 #include "DetectorParameters.h"
-#include "GrayConversion.h"
+#include "VectorKernels.h"
 #include "Vectorize.h"
 
 namespace vistrel {
@@ -80,14 +80,19 @@ long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue) 
     std::uint8_t* const gray = workspace.gray.data();
     std::uint8_t* const flags = workspace.flags.data();
 
-    ComputeGrayLevels(frame, gray);
-
-    // The blurred gray picture row by row, each row compared with the gray one at once.
-    workspace.blur.Run(gray, width, 1, width, height, float(gaussianBlurIdx),
-                       [&](int y, const std::uint8_t* blurred) {
-                           const std::size_t at = std::size_t(y) * width;
-                           FlagRow(blurred, gray + at, width, thresholdValue, flags + at);
-                       });
+    // The gray picture row by row as the blur asks for its input, and the blurred gray
+    // picture row by row, each row compared with the gray one at once.
+    workspace.blur.Run(
+        width, height, float(gaussianBlurIdx),
+        [&](int y, float* levels) {
+            std::uint8_t* grayRow = gray + std::size_t(y) * width;
+            GrayRow(frame.row(y), width, grayRow);
+            for (int x = 0; x < width; ++x) levels[x] = float(grayRow[x]);
+        },
+        [&](int y, const std::uint8_t* blurred) {
+            const std::size_t at = std::size_t(y) * width;
+            FlagRow(blurred, gray + at, width, thresholdValue, flags + at);
+        });
 
     // Marks are written into the frame only; the counts read the flags, so a mark never
     // influences another.

@@ -33,14 +33,9 @@ BlurPlan MakeBlurPlan(float amount) {
 
 namespace {
 
-// Widens one channel of a row to levels (bytes as floats), with the border samples
-// repeated `before` times to the left and `after` times to the right.
-void LoadPaddedRow(const std::uint8_t* src, int step, int width, int before, int after, float* padded) {
-    if (step == 1) {
-        for (int x = 0; x < width; ++x) padded[before + x] = float(src[x]);
-    } else {
-        for (int x = 0; x < width; ++x) padded[before + x] = float(src[x * step]);
-    }
+// Repeats the border samples of a row of levels `before` times to the left and `after`
+// times to the right; the row itself starts at padded + before.
+void PadRow(int width, int before, int after, float* padded) {
     std::fill(padded, padded + before, padded[before]);
     std::fill(padded + before + width, padded + before + width + after, padded[before + width - 1]);
 }
@@ -97,6 +92,15 @@ void SecondPassInGroups(const BlurPlan& plan, const float* mid, int width, int h
 
 void ChannelBlur::Run(const std::uint8_t* src, std::ptrdiff_t srcStride, int srcStep, int width,
                       int height, float amount, const RowSink& sink) {
+    Run(width, height, amount,
+        [&](int y, float* levels) {
+            const std::uint8_t* row = src + y * srcStride;
+            for (int x = 0; x < width; ++x) levels[x] = float(row[x * srcStep]);
+        },
+        sink);
+}
+
+void ChannelBlur::Run(int width, int height, float amount, const RowSource& source, const RowSink& sink) {
     if (width <= 0 || height <= 0) return;
     const BlurPlan plan = MakeBlurPlan(LimitBlurAmount(amount));
     intermediate_.resize(std::size_t(width) * std::size_t(height));
@@ -115,8 +119,8 @@ void ChannelBlur::Run(const std::uint8_t* src, std::ptrdiff_t srcStride, int src
         }
 #pragma omp for schedule(static)
         for (int y = 0; y < height; ++y) {
-            LoadPaddedRow(src + y * srcStride, srcStep, width, plan.reachBefore, plan.reachAfter,
-                          padded.data());
+            source(y, padded.data() + plan.reachBefore);
+            PadRow(width, plan.reachBefore, plan.reachAfter, padded.data());
             BlurRowToLevels(plan, lo, hi, width, mid + std::size_t(y) * width);
         }
     }

@@ -56,6 +56,12 @@ BlurPlan MakeBlurPlan(float amount);
 class ChannelBlur {
 public:
     using RowSink = std::function<void(int y, const std::uint8_t* row)>;
+    // Writes the W samples of input row y, as levels (bytes as floats), to `levels`.
+    using RowSource = std::function<void(int y, float* levels)>;
+
+    // The same with the input delivered row by row, on several threads at once.
+    void Run(int width, int height, float amount, const RowSource& source, const RowSink& sink);
+
     void Run(const std::uint8_t* src, std::ptrdiff_t srcStride, int srcStep, int width,
              int height, float amount, const RowSink& sink);
 
