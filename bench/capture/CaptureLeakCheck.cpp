@@ -87,7 +87,10 @@ void Run(int cycles, int seconds) {
             Grab(controls, 1);
         }
         controls.BitBtn1Click();              // stop
-        if (i == 9) std::printf("after 10 cycles: %ld KiB resident\n", ResidentKiB());
+        if (i == 9 || (i + 1) % 100 == 0) {
+            std::printf("after %d cycles: %ld KiB resident\n", i + 1, ResidentKiB());
+            std::fflush(stdout);
+        }
     }
     std::printf("after %d cycles: %ld KiB resident, %llu frames\n", cycles, ResidentKiB(),
                 static_cast<unsigned long long>(controls.FramesTaken()));
