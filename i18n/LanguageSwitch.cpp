@@ -52,6 +52,9 @@ void SetButtonKind(QPushButton* button, ButtonKind kind) {
     if (!ok) button->setAutoDefault(false);
     CancelShortcutOf(button)->setEnabled(!ok);
     button->setProperty(kKindProperty, ok ? QStringLiteral("OK") : QStringLiteral("No"));
+    // A style sheet may draw the kinds apart by this property: it is matched at polish.
+    style->unpolish(button);
+    style->polish(button);
     button->setText(ok ? QStringLiteral("OK") : QStringLiteral("&No"));
 }
 

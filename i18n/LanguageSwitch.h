@@ -11,7 +11,9 @@ namespace vistrel {
 // A button's "kind": its standard icon and role. OK: the dialog OK icon and the window's
 // default button. No: the dialog No icon and the cancel role (Escape anywhere in the
 // window clicks it), not the default. Like the platform's kinds, setting one also puts
-// its standard caption ("OK", "&No") on the button; callers then write their own.
+// its standard caption ("OK", "&No") on the button; callers then write their own. The
+// kind is also the button's "vistrelButtonKind" property ("OK" or "No"), which style
+// sheets can select on.
 enum class ButtonKind { OK, No };
 void SetButtonKind(QPushButton* button, ButtonKind kind);
 ButtonKind KindOf(const QPushButton* button);
