@@ -16,11 +16,18 @@
 #include <QUrl>
 #include <cmath>
 
+#include "AboutBox.h"
+#include "CaptionTables.h"
 #include "DetectionKeys.h"
 #include "DetectionView.h"
 #include "DetectorParameters.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
+#include "Help.h"
+#include "LanguageSwitch.h"
+#include "ParameterPanel.h"
+#include "PresetParameters.h"
+#include "SettingsFile.h"
 
 namespace vistrel {
 
@@ -29,11 +36,16 @@ constexpr const char* kAnotherInstanceRunning = "Only one Vistrel allow";
 }  // namespace
 
 TVistrel_Form::TVistrel_Form(MainWindowOptions options)
-    : options_(std::move(options)), instanceLock_(options_.instanceLockFolder) {
+    : options_(std::move(options)),
+      settingsPath_(options_.settingsPath.isEmpty() ? DefaultSettingsPath() : options_.settingsPath),
+      instanceLock_(options_.instanceLockFolder) {
     setObjectName(QStringLiteral("Vistrel_Form"));
     setWindowTitle(QStringLiteral("Vistrel_Form"));
     BuildLayout();
     BuildMenu();
+    // The panel connects its controls itself; creation checks and applies its presets.
+    panel_ = new ParameterPanel(ParameterPanel::FindControls(this), this);
+    BindWindowHandlers();
     FormCreate(this);
     if (refused_) return;
 
@@ -42,7 +54,7 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     FireMonkeyContainer1->layout()->addWidget(form2_);
     pump_ = std::make_unique<TFramePump>(*this, *form2_);
     keyFilter_ = new DetectionKeyFilter(*this);
-    BindHandlers();
+    BindSourceHandlers();
 }
 
 TVistrel_Form::~TVistrel_Form() = default;
@@ -59,24 +71,41 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     // 2. No capture pipeline exists yet.
     ReleaseCaptureGraph();
     // 3. [Cameras] ListVideoDevices fills ComboBox1, nothing selected.
-    // 4. Default parameters. [Parameter panel] the three presets and RadioButtonIdx 0.
-    GaussianBlurIdx = 251;
-    ThresholdValue = 2;
-    // 5. [Parameter panel] RadioButton1 checked, preset 1 applied to the sliders.
-    // 6. [Languages] LanguageIdx := 0.
+    // 4. Default parameters and presets, preset 1 selected.
+    SetDefaultParameters();
+    // 5. RadioButton1 checked: preset 1 goes onto the sliders as a click puts it.
+    panel_->CheckPreset1();
+    // 6.
+    LanguageIdx = kLanguageEnglishUS;
     SourceMode = 0;
-    // 7. [Settings] read camera and format positions, placement, presets, language.
-    // 8. [Parameter panel] apply the stored preset choice.
-    // 9. Window placement.
+    // 7. Settings read: camera and format positions, placement, presets, language. The
+    //    current values are the defaults of the entries; the placement applies at once.
+    WindowSettings stored;
+    stored.cameraListPosition = ComboBox1->currentIndex();
+    stored.formatListPosition = ComboBox2->currentIndex();
+    const QRect designBounds = BoundsRect();
+    stored.top = designBounds.top();
+    stored.left = designBounds.left();
+    stored.width = designBounds.width();
+    stored.height = designBounds.height();
+    ReadSettings(settingsPath_, stored);
+    SetBoundsRect(QRect(stored.left, stored.top, stored.width, stored.height));
+    // 8. The stored preset choice, applied as a click on its button.
+    panel_->ApplyStoredPreset();
+    // 9. Window placement. A rectangle other than the design one is an outer rectangle
+    //    (stored, or cut to the desktop): it applies again once the frame is known, so
+    //    that the window neither grows by its frame at every start nor leaves the desktop.
     PlaceOnDesktop();
+    if (BoundsRect() != designBounds) pendingBounds_ = BoundsRect();
     // 10. The detection view stays hidden until a source starts.
     FireMonkeyContainer1->setEnabled(false);
     FireMonkeyContainer1->hide();
     Timer1->stop();
-    // 11. [Parameter panel] captions of RadioButton1..3 from the presets.
-    // 12. [Languages] click the stored language's menu item; it puts BitBtn1 into its
-    //     Start or Stop form by the view's enabling, which is done here until then.
-    SetStartStopForm(FireMonkeyContainer1->isEnabled() ? StartStopForm::Stop : StartStopForm::Start);
+    // 11. Captions of RadioButton1..3 from the presets.
+    panel_->WritePresetCaptions();
+    // 12. The stored language's menu item is clicked; its switch puts BitBtn1 into the
+    //     Start form, as the view is disabled.
+    findChild<QAction*>(QString::fromLatin1(LanguageMenuItemFor(LanguageIdx)))->trigger();
     // 13, 14. Files dropped on the window reach the frame pump (dropEvent).
     setAcceptDrops(true);
     // 15. View size.
@@ -95,6 +124,7 @@ QRect TVistrel_Form::BoundsRect() const {
 }
 
 void TVistrel_Form::SetBoundsRect(const QRect& bounds) {
+    pendingBounds_.reset();
     const QSize frameExtra = frameGeometry().size() - size();
     move(bounds.topLeft());
     resize(std::max(bounds.width() - frameExtra.width(), 0), std::max(bounds.height() - frameExtra.height(), 0));
@@ -122,12 +152,39 @@ void TVistrel_Form::FormKeyDown(QObject* /*sender*/, quint16& /*key*/, Qt::Keybo
 void TVistrel_Form::FormMouseEnter(QObject* /*sender*/) { BitBtn1->setFocus(Qt::MouseFocusReason); }
 
 void TVistrel_Form::FormClose(QObject* /*sender*/) {
-    // [Settings] write the settings file; a failure keeps the window open.
+    // A refused second program never writes the settings.
+    if (refused_) return;
+    // Settings write. A failure throws "Unable to write to <path>": closeEvent reports it
+    // and keeps the window open; the next close writes every entry again.
+    WindowSettings current;
+    current.cameraListPosition = ComboBox1->currentIndex();
+    current.formatListPosition = ComboBox2->currentIndex();
+    const QRect bounds = BoundsRect();
+    current.top = bounds.top();
+    current.left = bounds.left();
+    current.width = bounds.width();
+    current.height = bounds.height();
+    WriteSettings(settingsPath_, current);
 }
 
 bool TVistrel_Form::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) RunHandler([this] { FormActivate(this); });
+    // A window manager may add the frame after the window is shown.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) ApplyPendingBounds();
     return QMainWindow::event(event);
+}
+
+void TVistrel_Form::ApplyPendingBounds() {
+    // The frame is known when the outer rectangle is larger than the client one; a
+    // window without a frame never needs the second placement.
+    if (!pendingBounds_ || !isVisible() || frameGeometry().size() == size()) return;
+    const QRect bounds = *pendingBounds_;
+    SetBoundsRect(bounds);
+}
+
+void TVistrel_Form::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    ApplyPendingBounds();
 }
 
 void TVistrel_Form::resizeEvent(QResizeEvent* event) {
@@ -152,19 +209,11 @@ void TVistrel_Form::closeEvent(QCloseEvent* event) {
 
 // ---- Start/Stop button and camera -------------------------------------------------
 
-QString TVistrel_Form::StartText() const { return QStringLiteral("Start"); }  // [Languages] table in force
-QString TVistrel_Form::StopText() const { return QStringLiteral("Stop"); }
-
 void TVistrel_Form::SetStartStopForm(StartStopForm form) {
-    const bool start = form == StartStopForm::Start;
-    // The kind: its glyph and the default (OK) or cancel (No) role.
-    BitBtn1->setIcon(style()->standardIcon(start ? QStyle::SP_DialogOkButton : QStyle::SP_DialogNoButton));
-    BitBtn1->setDefault(start);
-    BitBtn1->setProperty("kind", start ? QStringLiteral("OK") : QStringLiteral("No"));
-    BitBtn1->setText(start ? StartText() : StopText());
-    // The style sheet draws the two kinds differently.
-    BitBtn1->style()->unpolish(BitBtn1);
-    BitBtn1->style()->polish(BitBtn1);
+    if (form == StartStopForm::Start)
+        ShowStartForm(BitBtn1);
+    else
+        ShowStopForm(BitBtn1);
 }
 
 bool TVistrel_Form::CameraRunning() const {
@@ -194,6 +243,16 @@ void TVistrel_Form::StartInspection() {
     if (!Timer1->isActive()) Timer1->start();
 }
 
+// ---- language, help and About ----------------------------------------------------------
+
+void TVistrel_Form::English1Click(QObject* /*sender*/) { SwitchLanguage(this, kLanguageEnglishUS); }
+void TVistrel_Form::English2Click(QObject* /*sender*/) { SwitchLanguage(this, kLanguageChineseTaiwan); }
+void TVistrel_Form::ChineseChina1Click(QObject* /*sender*/) { SwitchLanguage(this, kLanguageChineseChina); }
+
+void TVistrel_Form::Help1Click(QObject* /*sender*/) { OpenHelp(options_.help); }
+void TVistrel_Form::GroupBox5Click(QObject* /*sender*/) { OpenHelp(options_.help); }
+void TVistrel_Form::Version1Click(QObject* /*sender*/) { ShowAboutBox(this, options_.about); }
+
 // ---- picture sources ----------------------------------------------------------------
 
 void TVistrel_Form::Timer1Timer(QObject* sender) { pump_->Timer1Timer(sender); }
@@ -218,13 +277,25 @@ void TVistrel_Form::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, count, first] { RunHandler([&] { pump_->HandleFileDrop(count, first); }); });
 }
 
-void TVistrel_Form::BindHandlers() {
+void TVistrel_Form::BindWindowHandlers() {
+    // TrackBar1Change, TrackBar2Change and RadioButton1Click..RadioButton4Click are the
+    // panel's own. BitBtn2 and Edit1 stay hidden and have no handlers.
+    auto bind = [this](QAction* item, void (TVistrel_Form::*handler)(QObject*)) {
+        connect(item, &QAction::triggered, this, [this, item, handler] { RunHandler([&] { (this->*handler)(item); }); });
+    };
+    bind(English1, &TVistrel_Form::English1Click);
+    bind(English2, &TVistrel_Form::English2Click);
+    bind(ChineseChina1, &TVistrel_Form::ChineseChina1Click);
+    bind(Help1, &TVistrel_Form::Help1Click);
+    bind(Version1, &TVistrel_Form::Version1Click);
+    // Only a click on the box's own area, not on a slider, label or button inside it.
+    CallOnOwnAreaClick(GroupBox5, [this] { RunHandler([this] { GroupBox5Click(GroupBox5); }); });
+}
+
+void TVistrel_Form::BindSourceHandlers() {
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(Timer1); }); });
     connect(Loadfile1, &QAction::triggered, this, [this] { RunHandler([this] { Loadfile1Click(Loadfile1); }); });
     // [Cameras] ComboBox1Click, ComboBox2Click, BitBtn1Click; Button2Click.
-    // [Parameter panel] TrackBar1Change, TrackBar2Change, RadioButton1Click..RadioButton4Click.
-    // [Languages] English1Click, English2Click, ChineseChina1Click.
-    // [Help] Help1Click, GroupBox5Click. [About] Version1Click.
 }
 
 }  // namespace vistrel

@@ -6,8 +6,11 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <optional>
 
+#include "AboutBox.h"
 #include "FramePump.h"
+#include "Help.h"
 #include "ScreenGeometry.h"
 #include "SingleInstance.h"
 
@@ -26,6 +29,7 @@ class QTimer;
 namespace vistrel {
 
 class DetectionKeyFilter;
+class ParameterPanel;
 class TForm2;
 
 // What the window takes from its creator; defaults are the running program's.
@@ -34,6 +38,12 @@ struct MainWindowOptions {
     ScreenMetricsSource screenMetrics = QueryScreenMetrics;
     // Folder of the single-instance lock; empty: the user's runtime folder.
     QString instanceLockFolder;
+    // The settings file read at creation and written at close; empty: the executable's
+    // path with ".ini" in place of its extension.
+    QString settingsPath;
+    // Where Help finds Help.chm, and what the About box of Version shows and asks.
+    HelpOptions help;
+    AboutBoxOptions about;
 };
 
 // The two forms of the Start/Stop button.
@@ -86,9 +96,14 @@ public:
     QAction* Loadfile1 = nullptr;
     QAction* Version1 = nullptr;
 
-    // The detection view hosted in FireMonkeyContainer1, and the frame pump.
+    // The detection view hosted in FireMonkeyContainer1, the frame pump and the
+    // parameter panel (the sliders and preset buttons of GroupBox5 with their handlers).
     TForm2& Form2() { return *form2_; }
     TFramePump& Pump() { return *pump_; }
+    ParameterPanel& Panel() { return *panel_; }
+
+    // The settings file this window reads and writes.
+    const QString& SettingsPath() const { return settingsPath_; }
 
     // Handlers of the window's own life.
     void FormCreate(QObject* sender);
@@ -102,14 +117,26 @@ public:
     void Timer1Timer(QObject* sender);
     void Loadfile1Click(QObject* sender);
 
+    // Handlers of the Language menu: the caption table of English(US), Chinese(Taiwan)
+    // or Chinese(China).
+    void English1Click(QObject* sender);
+    void English2Click(QObject* sender);
+    void ChineseChina1Click(QObject* sender);
+
+    // Help (menu, or a click on GroupBox5's own area) opens Help.chm; Version shows the
+    // About box.
+    void Help1Click(QObject* sender);
+    void GroupBox5Click(QObject* sender);
+    void Version1Click(QObject* sender);
+
     // Puts BitBtn1 into its Start form (kind OK, Start text) or Stop form (kind No,
-    // Stop text): the kind first, then the text of the captions in force.
+    // Stop text): the kind first, then the text of the caption table in force.
     void SetStartStopForm(StartStopForm form);
-    QString StartText() const;
-    QString StopText() const;
 
     // The window's outer rectangle (frame included once the window is shown).
     QRect BoundsRect() const;
+    // Places the window's outer rectangle. Before the window is first shown its frame is
+    // not known yet: the rectangle is then applied again once the frame is.
     void SetBoundsRect(const QRect& bounds);
 
     // FramePumpWindow
@@ -124,6 +151,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -134,16 +162,25 @@ protected:
 private:
     void BuildLayout();
     void BuildMenu();
-    void BindHandlers();
+    // Handlers that creation itself runs (panel, language menu) and the other menus.
+    void BindWindowHandlers();
+    // Handlers of the picture sources, once the view and the frame pump exist.
+    void BindSourceHandlers();
     // Places the anchored controls for a client area of `client`.
     void ArrangeClientArea(QSize client);
     void PlaceOnDesktop();
+    // Applies the outer rectangle that creation placed before the frame was known, once
+    // the window is shown with its frame.
+    void ApplyPendingBounds();
 
     MainWindowOptions options_;
+    QString settingsPath_;
+    std::optional<QRect> pendingBounds_;
     SingleInstanceLock instanceLock_;
     bool refused_ = false;
     QWidget* clientArea_ = nullptr;
     TForm2* form2_ = nullptr;
+    ParameterPanel* panel_ = nullptr;
     std::unique_ptr<TFramePump> pump_;
     DetectionKeyFilter* keyFilter_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "LanguageSwitch.h"
 #include "Main.h"
 
 namespace vistrel {
@@ -28,17 +29,6 @@ QFont WindowFont() {
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
-    return font;
-}
-
-// The group boxes' font; the Noto CJK faces carry both Chinese scripts where the
-// design face is missing.
-QFont GroupFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("微軟正黑體"), QStringLiteral("Microsoft JhengHei"),
-                      QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(11);
-    font.setBold(true);
     return font;
 }
 
@@ -114,7 +104,7 @@ void TVistrel_Form::BuildLayout() {
     // Camera and picture format with Start/Stop.
     GroupBox1 = Make<QGroupBox>(client, "GroupBox1");
     GroupBox1->setTitle(QStringLiteral("Contral List"));
-    GroupBox1->setFont(GroupFont());
+    GroupBox1->setFont(GroupBoxFont());
     GroupBox1->setGeometry(8, 8, 179, 209);
     Label1 = MakeLabel(GroupBox1, "Label1", QStringLiteral("Camera"), 16, 19);
     ComboBox1 = MakeList(GroupBox1, "ComboBox1", 16, 40);
@@ -123,7 +113,9 @@ void TVistrel_Form::BuildLayout() {
     BitBtn1 = Make<QPushButton>(GroupBox1, "BitBtn1");
     BitBtn1->setGeometry(45, 128, 82, 41);
     BitBtn1->setIconSize(QSize(16, 16));
-    SetStartStopForm(StartStopForm::Start);
+    // The design form; creation then puts the Start form of the language in force.
+    SetButtonKind(BitBtn1, ButtonKind::OK);
+    BitBtn1->setText(QStringLiteral("Start"));
     Button2 = Make<QPushButton>(GroupBox1, "Button2");
     Button2->setText(QStringLiteral("Synchronize"));
     Button2->setGeometry(45, 175, 82, 26);
@@ -132,7 +124,7 @@ void TVistrel_Form::BuildLayout() {
     // The detection view's group box.
     GroupBox3 = Make<QGroupBox>(client, "GroupBox3");
     GroupBox3->setTitle(QStringLiteral("Video"));
-    GroupBox3->setFont(GroupFont());
+    GroupBox3->setFont(GroupBoxFont());
     pnlVideo = Make<QWidget>(GroupBox3, "pnlVideo");
     pnlVideo->hide();
     FireMonkeyContainer1 = Make<QWidget>(GroupBox3, "FireMonkeyContainer1");
@@ -143,7 +135,7 @@ void TVistrel_Form::BuildLayout() {
     // Parameter panel.
     GroupBox5 = Make<QGroupBox>(client, "GroupBox5");
     GroupBox5->setTitle(QStringLiteral("Parameter Adjustment "));
-    GroupBox5->setFont(GroupFont());
+    GroupBox5->setFont(GroupBoxFont());
     Label4 = MakeLabel(GroupBox5, "Label4", QStringLiteral("Degree of Blur"), 16, 24);
     TrackBar1 = MakeSlider(GroupBox5, "TrackBar1", 40, 25, 0, 300, 25);
     Label5 = MakeLabel(GroupBox5, "Label5", QStringLiteral("251"), 70, 71);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -20,6 +21,15 @@ namespace vistrel::testing {
 
 inline ScreenMetricsSource FixedScreen(QSize desktop, double ppi = 96, double ratio = 1) {
     return [=](const QWidget&) { return ScreenMetrics{desktop, ppi, ratio}; };
+}
+
+// A loopback address where nothing listens: an About box finds no update there at once.
+inline QString UnreachableUpdateServer() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/NAS_file_Share/").arg(port);
 }
 
 // Runs the event loop until `done` holds or a second has passed.
@@ -42,12 +52,18 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
+    // The window's settings file, help folder and update server are the test's own.
     MainWindowOptions Options(QSize desktop = {1920, 1080}, double ppi = 96) const {
         MainWindowOptions options;
         options.screenMetrics = FixedScreen(desktop, ppi);
         options.instanceLockFolder = lockDir.path();
+        options.settingsPath = SettingsPath();
+        options.help.folder = files.path();
+        options.help.x11Display = std::nullopt;
+        options.about.updateServerBaseUrl = UnreachableUpdateServer();
         return options;
     }
+    QString SettingsPath() const { return files.filePath(QStringLiteral("Vistrel.ini")); }
     TVistrel_Form& Open(QSize desktop = {1920, 1080}, double ppi = 96) {
         window = std::make_unique<TVistrel_Form>(Options(desktop, ppi));
         return *window;

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<vistrel::TVistrelApplication> app;
-    if (!listing) app = std::make_unique<vistrel::TVistrelApplication>(argc, argv);
+    if (!listing) {
+        app = std::make_unique<vistrel::TVistrelApplication>(argc, argv);
+        // Tests close main windows and open them again: the application must not quit.
+        app->setQuitOnLastWindowClosed(false);
+    }
     return RUN_ALL_TESTS();
 }

@@ -18,6 +18,7 @@
 #include "DetectorParameters.h"
 #include "ErrorReport.h"
 #include "GlossyStyle.h"
+#include "LanguageSwitch.h"
 
 namespace vistrel::testing {
 namespace {
@@ -31,7 +32,8 @@ struct ControlCase {
     bool visible;
 };
 
-// The design layout of the client area (1039 x 609 below the menu bar).
+// The layout of the client area (1039 x 609 below the menu bar) after creation, which
+// puts the English table and the preset captions on the design layout.
 const ControlCase kControls[] = {
     {"GroupBox1", {8, 8, 179, 209}, "Contral List", true},
     {"Label1", {16, 19, 0, 0}, "Camera", true},
@@ -43,7 +45,7 @@ const ControlCase kControls[] = {
     {"GroupBox3", {191, 8, 840, 593}, "Video", true},
     {"pnlVideo", {2, 17, 836, 574}, "", false},
     {"FireMonkeyContainer1", {2, 17, 836, 574}, "", false},
-    {"GroupBox5", {10, 223, 177, 378}, "Parameter Adjustment ", true},
+    {"GroupBox5", {10, 223, 177, 378}, "Parameter Adjustment", true},
     {"Label4", {16, 24, 0, 0}, "Degree of Blur", true},
     {"TrackBar1", {11, 40, 150, 25}, "", true},
     {"Label5", {70, 71, 0, 0}, "251", true},
@@ -51,12 +53,12 @@ const ControlCase kControls[] = {
     {"TrackBar2", {11, 111, 150, 26}, "", true},
     {"Label6", {84, 143, 0, 0}, "2", true},
     {"Label3", {3, 170, 0, 0}, "(Degree of Blur , Threshold)", true},
-    {"RadioButton1", {37, 191, 113, 17}, "(251 , 2)", true},
-    {"RadioButton2", {37, 223, 113, 17}, "(20 , 1)", true},
-    {"RadioButton3", {37, 256, 113, 17}, "(100, 3)", true},
+    {"RadioButton1", {37, 191, 113, 17}, "(251,2)", true},
+    {"RadioButton2", {37, 223, 113, 17}, "(20,1)", true},
+    {"RadioButton3", {37, 256, 113, 17}, "(100,3)", true},
     {"Label8", {14, 283, 0, 0}, "Default Value", true},
     {"RadioButton4", {37, 304, 113, 17}, "(251 , 2)", true},
-    {"BitBtn2", {16, 340, 75, 25}, "", false},
+    {"BitBtn2", {16, 340, 75, 25}, "Reset", false},
     {"Edit1", {97, 343, 49, 23}, "0", false},
 };
 
@@ -94,6 +96,7 @@ TEST_F(MainWindowTest, EveryControlStandsAtItsDesignPlaceWithItsCaption) {
     EXPECT_EQ(form.TrackBar1->maximum(), 300);
     EXPECT_EQ(form.TrackBar2->minimum(), -10);
     EXPECT_EQ(form.TrackBar2->maximum(), 10);
+    for (QGroupBox* group : {form.GroupBox1, form.GroupBox3, form.GroupBox5}) EXPECT_EQ(group->font(), GroupBoxFont());
     EXPECT_EQ(form.GroupBox1->font().pixelSize(), 11);
     EXPECT_TRUE(form.GroupBox5->font().bold());
     EXPECT_TRUE(form.Label4->font().bold()) << "controls take their group box's font";
@@ -144,11 +147,11 @@ TEST_F(MainWindowTest, StartStopFormSetsKindThenText) {
     form.SetStartStopForm(StartStopForm::Stop);
     EXPECT_EQ(form.BitBtn1->text(), "Stop");
     EXPECT_FALSE(form.BitBtn1->isDefault());
-    EXPECT_EQ(form.BitBtn1->property("kind").toString(), "No");
+    EXPECT_EQ(KindOf(form.BitBtn1), ButtonKind::No);
     form.SetStartStopForm(StartStopForm::Start);
     EXPECT_EQ(form.BitBtn1->text(), "Start");
     EXPECT_TRUE(form.BitBtn1->isDefault());
-    EXPECT_EQ(form.BitBtn1->property("kind").toString(), "OK");
+    EXPECT_EQ(KindOf(form.BitBtn1), ButtonKind::OK);
 }
 
 TEST_F(MainWindowTest, ViewSizeFollowsTheDensityAndEveryResize) {
