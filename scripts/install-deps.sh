@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev
   xvfb xdotool x11-utils
+  # screenshots of the program under Xvfb (xwd files to PNG)
+  imagemagick
   valgrind
   # Chinese captions
   fonts-noto-cjk
