@@ -202,9 +202,17 @@ void TVistrel_Form::BuildMenu() {
     Version1 = action("Version1", QStringLiteral("Version"));
     MainMenu1->addAction(Version1);
 
+    // Chinese captions need a taller menu bar than Latin ones (the CJK fallback face has
+    // a larger line height). The bar keeps the taller height in every language, so the
+    // client area and the view size do not change with the language.
+    const QString title = Language1->title();
+    Language1->setTitle(QString::fromUtf8("語言"));
+    MainMenu1->setMinimumHeight(MainMenu1->sizeHint().height());
+    Language1->setTitle(title);
+
     // The client area is the design size; the window is that plus the menu bar.
     move(0, 0);
-    resize(kDesignClient.width(), kDesignClient.height() + MainMenu1->sizeHint().height());
+    resize(kDesignClient.width(), kDesignClient.height() + MainMenu1->minimumHeight());
 }
 
 void TVistrel_Form::ArrangeClientArea(QSize client) {

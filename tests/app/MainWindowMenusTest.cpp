@@ -95,6 +95,19 @@ TEST_F(MainWindowMenusTest, MenuItemsSwitchTheWholeWindowAndBackAgain) {
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
+TEST_F(MainWindowMenusTest, ClientAreaKeepsItsSizeInEveryLanguage) {
+    TVistrel_Form& form = Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QSize client = form.centralWidget()->size();
+    EXPECT_EQ(client, QSize(1039, 609));
+    for (QAction* item : {form.English2, form.ChineseChina1, form.English1}) {
+        item->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.centralWidget()->size(), client) << item->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindowMenusTest, StartStopFormsFollowTheTableInForce) {
     TVistrel_Form& form = Open();
     form.ChineseChina1->trigger();

@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, StartsIdleWithTheViewHiddenAndDetectionOff) {
     EXPECT_EQ(form.BitBtn1->text(), "Start");
     EXPECT_TRUE(form.BitBtn1->isDefault());
     EXPECT_EQ(form.BoundsRect().topLeft(), QPoint(0, 0));
-    EXPECT_EQ(form.size(), QSize(1039, 609 + form.MainMenu1->sizeHint().height()));
+    EXPECT_EQ(form.size(), QSize(1039, 609 + form.MainMenu1->minimumHeight()));
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_FALSE(form.CameraRunning());
 }
