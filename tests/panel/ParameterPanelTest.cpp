@@ -266,10 +266,3 @@ TEST_F(PanelTest, MissingControlIsNamed) {
 
 }  // namespace
 }  // namespace vistrel
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // test discovery: no display needed
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
