@@ -67,9 +67,12 @@ void SecondPassByRows(const BlurPlan& plan, const float* mid, int width, int hei
 void SecondPassInGroups(const BlurPlan& plan, const float* mid, int width, int height, bool threaded,
                         const ChannelBlur::RowSink& sink) {
     const int a = std::max(plan.taps[1 - kFirstBlurTap].offset, 1);  // the offset of tap k = +1
+    // A group reads only rows of its own remainder modulo a, and the group kBlurGroup * a
+    // rows further down reads most of the same rows again: taking the groups remainder by
+    // remainder keeps those rows in the cache.
     std::vector<int> groupStarts;
-    for (int block = 0; block < height; block += kBlurGroup * a)
-        for (int y = block; y < std::min(block + a, height); ++y) groupStarts.push_back(y);
+    for (int remainder = 0; remainder < a; ++remainder)
+        for (int block = 0; block + remainder < height; block += kBlurGroup * a) groupStarts.push_back(block + remainder);
     const int groupCount = int(groupStarts.size());
 #pragma omp parallel if (threaded)
     {
