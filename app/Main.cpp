@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "AboutBox.h"
+#include "CameraControls.h"
 #include "CaptionTables.h"
 #include "DetectionKeys.h"
 #include "DetectionView.h"
@@ -38,7 +39,8 @@ constexpr const char* kAnotherInstanceRunning = "Only one Vistrel allow";
 TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     : options_(std::move(options)),
       settingsPath_(options_.settingsPath.isEmpty() ? DefaultSettingsPath() : options_.settingsPath),
-      instanceLock_(options_.instanceLockFolder) {
+      instanceLock_(options_.instanceLockFolder),
+      camera_(std::make_unique<CameraControls>(cameraWindow_)) {
     setObjectName(QStringLiteral("Vistrel_Form"));
     setWindowTitle(QStringLiteral("Vistrel_Form"));
     BuildLayout();
@@ -70,7 +72,8 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     }
     // 2. No capture pipeline exists yet.
     ReleaseCaptureGraph();
-    // 3. [Cameras] ListVideoDevices fills ComboBox1, nothing selected.
+    // 3. The cameras fill ComboBox1, nothing selected.
+    camera_->ListCameras();
     // 4. Default parameters and presets, preset 1 selected.
     SetDefaultParameters();
     // 5. RadioButton1 checked: preset 1 goes onto the sliders as a click puts it.
@@ -133,7 +136,11 @@ void TVistrel_Form::SetBoundsRect(const QRect& bounds) {
 // ---- the window's own events ------------------------------------------------------
 
 void TVistrel_Form::FormActivate(QObject* /*sender*/) {
-    // [Cameras] restore the stored camera and format and start them.
+    if (refused_) return;
+    // The stored camera and format are selected and started on the first activation
+    // only. Later activations (a message box or the About box closing) leave the camera
+    // as it is: Start/Stop is a toggle, so repeating the restore would stop it.
+    camera_->RestoreStoredCamera(WebCamIndex, WebCamFormatIndex);
 }
 
 void TVistrel_Form::FormResize(QObject* /*sender*/) {
@@ -216,25 +223,29 @@ void TVistrel_Form::SetStartStopForm(StartStopForm form) {
         ShowStopForm(BitBtn1);
 }
 
-bool TVistrel_Form::CameraRunning() const {
-    return false;  // [Cameras] true exactly while the capture pipeline exists
-}
+void TVistrel_Form::BitBtn1Click(QObject* /*sender*/) { camera_->BitBtn1Click(); }
+void TVistrel_Form::ComboBox1Click(QObject* /*sender*/) { camera_->ComboBox1Click(); }
+void TVistrel_Form::ComboBox2Click(QObject* /*sender*/) { camera_->ComboBox2Click(); }
 
-void TVistrel_Form::ReleaseCaptureGraph() {
-    // [Cameras] drops the capture pipeline's references.
-}
+bool TVistrel_Form::CameraRunning() const { return camera_->IsRunning(); }
+
+void TVistrel_Form::ReleaseCaptureGraph() { camera_->ReleaseCaptureGraph(); }
+
+void TVistrel_Form::FitVideoPanel() { camera_->FitVideoPanel(); }
 
 void TVistrel_Form::RunStopSequence() {
-    FireMonkeyContainer1->setEnabled(false);
-    FireMonkeyContainer1->hide();
-    Timer1->stop();
-    SetStartStopForm(StartStopForm::Start);
-    // [Cameras] stop the pipeline, then ReleaseCaptureGraph().
-    ReleaseCaptureGraph();
+    // View and Timer1 off, the Start form, then the pipeline stopped and released.
+    if (camera_->IsRunning()) {
+        camera_->StopSequence();
+        return;
+    }
+    // Without a camera the window still takes its stopped state.
+    cameraWindow_.HideInspectionView();
+    cameraWindow_.ShowStartButton();
 }
 
 void TVistrel_Form::Button2Click(QObject* /*sender*/) {
-    // [Cameras] copies the camera's newest frame into the frame bitmap.
+    if (camera_->Button2Click()) form2_->FrameChanged();
 }
 
 void TVistrel_Form::StartInspection() {
@@ -295,7 +306,11 @@ void TVistrel_Form::BindWindowHandlers() {
 void TVistrel_Form::BindSourceHandlers() {
     connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(Timer1); }); });
     connect(Loadfile1, &QAction::triggered, this, [this] { RunHandler([this] { Loadfile1Click(Loadfile1); }); });
-    // [Cameras] ComboBox1Click, ComboBox2Click, BitBtn1Click; Button2Click.
+    // A choice in a list, by the operator (activated), not an index set by code.
+    connect(ComboBox1, &QComboBox::activated, this, [this] { RunHandler([this] { ComboBox1Click(ComboBox1); }); });
+    connect(ComboBox2, &QComboBox::activated, this, [this] { RunHandler([this] { ComboBox2Click(ComboBox2); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(BitBtn1); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(Button2); }); });
 }
 
 }  // namespace vistrel

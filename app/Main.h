@@ -11,6 +11,7 @@
 #include "AboutBox.h"
 #include "FramePump.h"
 #include "Help.h"
+#include "MainCameraWindow.h"
 #include "ScreenGeometry.h"
 #include "SingleInstance.h"
 
@@ -28,6 +29,7 @@ class QTimer;
 
 namespace vistrel {
 
+class CameraControls;
 class DetectionKeyFilter;
 class ParameterPanel;
 class TForm2;
@@ -101,6 +103,8 @@ public:
     TForm2& Form2() { return *form2_; }
     TFramePump& Pump() { return *pump_; }
     ParameterPanel& Panel() { return *panel_; }
+    // The camera: its lists, Start/Stop, the frame grab and its pipeline.
+    CameraControls& Camera() { return *camera_; }
 
     // The settings file this window reads and writes.
     const QString& SettingsPath() const { return settingsPath_; }
@@ -116,6 +120,11 @@ public:
     // Handlers of the picture sources.
     void Timer1Timer(QObject* sender);
     void Loadfile1Click(QObject* sender);
+
+    // Handlers of the camera: Start/Stop, a camera chosen, a format chosen.
+    void BitBtn1Click(QObject* sender);
+    void ComboBox1Click(QObject* sender);
+    void ComboBox2Click(QObject* sender);
 
     // Handlers of the Language menu: the caption table of English(US), Chinese(Taiwan)
     // or Chinese(China).
@@ -148,6 +157,8 @@ public:
 
     // Drops the camera's capture pipeline (there is none before a camera starts).
     void ReleaseCaptureGraph();
+    // Sizes the hidden video panel to GroupBox3, less its caption strip.
+    void FitVideoPanel();
 
 protected:
     bool event(QEvent* event) override;
@@ -178,6 +189,10 @@ private:
     std::optional<QRect> pendingBounds_;
     SingleInstanceLock instanceLock_;
     bool refused_ = false;
+    // The camera controls see the window through cameraWindow_; both exist before
+    // creation lists the cameras.
+    MainCameraWindow cameraWindow_{*this};
+    std::unique_ptr<CameraControls> camera_;
     QWidget* clientArea_ = nullptr;
     TForm2* form2_ = nullptr;
     ParameterPanel* panel_ = nullptr;

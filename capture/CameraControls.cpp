@@ -119,7 +119,7 @@ void CameraControls::ReleaseCaptureGraph() {
 
 void CameraControls::PollBus() { HandleCaptureBus(graph_); }
 
-void CameraControls::Button2Click() {
+bool CameraControls::Button2Click() {
     window_.ShowInspectionView();
     if (IsRunning()) {
         HandleCaptureBus(graph_);
@@ -129,7 +129,7 @@ void CameraControls::Button2Click() {
         }
     }
     // Also after a failed restart the last frame is shown clean rather than re-marked.
-    if (newestFrame_) CopyFrameToBitmap(newestFrame_.get(), window_.FrameBitmap());
+    return newestFrame_ && CopyFrameToBitmap(newestFrame_.get(), window_.FrameBitmap());
 }
 
 }  // namespace vistrel

@@ -51,7 +51,8 @@ public:
     void ComboBox2Click();
     // The frame grab: shows the inspection view and copies the newest camera frame into
     // the frame bitmap. Never waits; before the first frame the bitmap stays as it was.
-    void Button2Click();
+    // True when a frame was copied (the bitmap's pixels were replaced).
+    bool Button2Click();
 
     // The stop sequence (view and timer off, Start form, pipeline stopped and
     // released). Does nothing when the camera does not run.

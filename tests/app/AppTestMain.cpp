@@ -1,11 +1,14 @@
 // The GUI tests run inside the program's own application object, so the general error
-// report is the program's.
+// report is the program's. The cameras the window lists are the fake ones, never the
+// machine's own.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
 #include "ErrorReport.h"
+#include "FakeCameras.h"
 
 int main(int argc, char** argv) {
     bool listing = false;  // test discovery at build time runs without a display
@@ -13,6 +16,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<vistrel::TVistrelApplication> app;
     if (!listing) {
+        gst_init(nullptr, nullptr);
+        if (!vistrel::testing::RegisterFakeCameras(/*exclusive=*/true)) return 2;
         app = std::make_unique<vistrel::TVistrelApplication>(argc, argv);
         // Tests close main windows and open them again: the application must not quit.
         app->setQuitOnLastWindowClosed(false);
