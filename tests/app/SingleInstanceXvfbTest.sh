@@ -29,7 +29,13 @@ export DISPLAY=":$(head -1 "$work/display")"
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
-cd "$work"  # settings or other files a start might write stay here
+# The settings file lives beside the executable; a start writes nothing into its working
+# folder, which is the test's own so that a stray file would show.
+cd "$work"
+program_name=$(basename "$vistrel")
+case "$program_name" in *.*) program_name=${program_name%.*} ;; esac
+settings="$(cd "$(dirname "$vistrel")" && pwd)/$program_name.ini"
+settings_state() { if [ -e "$settings" ]; then cksum <"$settings"; else echo absent; fi; }
 
 # Windows of process $1 whose title matches $2 (extended regex), visible only.
 windows_of() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; }
@@ -51,6 +57,7 @@ main_window=$(wait_for_window "$first" '^Vistrel_Form$') || fail "the main windo
 [ "$(xdotool getwindowname "$main_window")" = "Vistrel_Form" ] || fail "wrong title"
 echo "first start: window $main_window 'Vistrel_Form'"
 
+settings_before=$(settings_state)
 "$vistrel" >"$work/second.log" 2>&1 &
 second=$!
 pids+=($second)
@@ -75,4 +82,5 @@ kill -0 "$first" 2>/dev/null || fail "the first program ended"
 [ -n "$(windows_of "$first" '^Vistrel_Form$')" ] || fail "the first program's window is gone"
 [ -z "$(ls -A "$work" | grep -v -e '^runtime$' -e '\.log$' -e '^display$')" ] ||
   fail "the refused start left files: $(ls -A "$work")"
+[ "$(settings_state)" = "$settings_before" ] || fail "the refused start changed $settings"
 echo "first program still running"
