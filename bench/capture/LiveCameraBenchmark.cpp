@@ -1,52 +1,42 @@
-// The live camera at full size: a fake 1920x1080 MJPG camera at 30 frames a second,
-// and a 34 ms timer on the GUI thread that runs the frame grab and then the detector,
-// as the frame pump does. Reported per run: timer ticks a second, new camera frames
-// shown a second, the GUI thread's share of one core (its own CPU time over the wall
-// time), the share of the wall time the GUI thread spent inside ticks (the detector's
-// helper threads included, the GUI thread is held that long), the mean tick, and the
-// whole process's CPU (camera threads included). The argument says whether detection
-// runs (1) or not (0).
+// The live camera at full size through the real main window: a fake 1920x1080 MJPG
+// camera at 30 frames a second, started with the window's Start button, and the
+// window's own Timer1 (34 ms) running the frame pump's tick (frame grab, detector) while
+// the shown window paints the detection view. Reported per run: ticks a second, new
+// camera frames shown a second, the GUI thread's share of one core (its own CPU time
+// over the wall time), the share of the wall time the GUI thread spent inside ticks
+// (the detector's helper threads included: the GUI thread is held that long), the mean
+// tick, and the whole process's CPU (camera threads included). The argument says
+// whether detection runs (1) or not (0).
+//
+//   capture_bench [benchmark options]     (runs on Qt's offscreen platform by default)
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
+#include <QTimerEvent>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <memory>
 
-#include "BlemishDetector.h"
 #include "CameraControls.h"
+#include "DetectionView.h"
+#include "ErrorReport.h"
 #include "FakeCameras.h"
-#include "PictureLoader.h"
+#include "Main.h"
+#include "RecordingDialogs.h"
 
 namespace {
 
 using namespace vistrel;
 
 constexpr int kSecondsMeasured = 20;
-
-class BenchWindow : public CameraWindow {
-public:
-    QComboBox& CameraList() override { return cameras; }
-    QComboBox& FormatList() override { return formats; }
-    QWidget& VideoPanel() override { return panel; }
-    QImage& FrameBitmap() override { return bitmap; }
-    int& SourceMode() override { return sourceMode; }
-    void ShowInspectionView() override {}
-    void HideInspectionView() override {}
-    void ShowStartButton() override {}
-    void ShowStopButton() override {}
-
-    QComboBox cameras, formats;
-    QWidget panel;
-    QImage bitmap;
-    int sourceMode = 0;
-};
 
 double CpuSeconds(clockid_t clock) {
     timespec t{};
@@ -56,57 +46,71 @@ double CpuSeconds(clockid_t clock) {
 double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
+// Times every timer event of Timer1 (its tick, Timer1Timer, runs inside it).
+class TickClock : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Timer || inside_) return false;
+        inside_ = true;
+        const auto start = std::chrono::steady_clock::now();
+        watched->event(event);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++ticks;
+        inside_ = false;
+        return true;
+    }
+    long ticks = 0;
+    double seconds = 0.0;
+
+private:
+    bool inside_ = false;
+};
+
 void BM_LiveCamera1080pMjpg(benchmark::State& state) {
-    const bool detect = state.range(0) != 0;
+    DetectEnabled = state.range(0) != 0 ? 1 : 0;
     for (auto _ : state) {
-        BenchWindow window;
-        CameraControls controls(window);
-        controls.ListCameras();
-        window.cameras.setCurrentIndex(0);
-        controls.ComboBox1Click();
-        controls.BitBtn1Click();
-        if (!controls.IsRunning()) {
+        QTemporaryDir dir;
+        MainWindowOptions options;
+        options.screenMetrics = [](const QWidget&) { return ScreenMetrics{{1920, 1080}, 96, 1}; };
+        options.instanceLockFolder = dir.path();
+        options.settingsPath = dir.filePath(QStringLiteral("Vistrel.ini"));
+        auto window = std::make_unique<TVistrel_Form>(options);
+        window->show();
+        window->ComboBox1->setCurrentIndex(0);
+        emit window->ComboBox1->activated(0);
+        window->BitBtn1->click();
+        CameraControls& camera = window->Camera();
+        if (!camera.IsRunning()) {
             state.SkipWithError("the camera did not start");
             return;
         }
         // Warm up until frames flow.
-        for (int i = 0; i < 400 && controls.FramesTaken() < 3; ++i) {
+        for (int i = 0; i < 400 && camera.FramesTaken() < 3; ++i) {
             QCoreApplication::processEvents();
-            controls.Button2Click();
             QThread::msleep(10);
         }
 
-        long ticks = 0;
-        double handlerSeconds = 0.0;  // wall time the GUI thread spent inside the ticks
-        QTimer timer;  // the frame pump's timer: 34 ms, coarse like any widget timer
-        timer.setInterval(34);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            const auto start = std::chrono::steady_clock::now();
-            controls.Button2Click();
-            if (detect) DetectBlemishes(ViewOfImage(window.bitmap), 251, 2);
-            ++ticks;
-            handlerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        });
+        TickClock clock;
+        window->Timer1->installEventFilter(&clock);
         QEventLoop loop;
         QTimer::singleShot(kSecondsMeasured * 1000, &loop, &QEventLoop::quit);
-        const quint64 framesBefore = controls.FramesTaken();
+        const quint64 framesBefore = camera.FramesTaken();
         const double cpuBefore = ThreadCpuSeconds();
         const double processBefore = ProcessCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        timer.start();
         loop.exec();
-        timer.stop();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         const double cpu = ThreadCpuSeconds() - cpuBefore;
         const double process = ProcessCpuSeconds() - processBefore;
+        window->Timer1->removeEventFilter(&clock);
         state.SetIterationTime(wall);
-        state.counters["ticks_per_s"] = double(ticks) / wall;
-        state.counters["frames_shown_per_s"] = double(controls.FramesTaken() - framesBefore) / wall;
+        state.counters["ticks_per_s"] = double(clock.ticks) / wall;
+        state.counters["frames_shown_per_s"] = double(camera.FramesTaken() - framesBefore) / wall;
         state.counters["gui_thread_busy_pct"] = 100.0 * cpu / wall;
-        state.counters["gui_thread_in_ticks_pct"] = 100.0 * handlerSeconds / wall;
-        state.counters["tick_ms"] = ticks ? 1000.0 * handlerSeconds / double(ticks) : 0.0;
+        state.counters["gui_thread_in_ticks_pct"] = 100.0 * clock.seconds / wall;
+        state.counters["tick_ms"] = clock.ticks ? 1000.0 * clock.seconds / double(clock.ticks) : 0.0;
         state.counters["process_cpu_pct"] = 100.0 * process / wall;
-        controls.BitBtn1Click();
+        window->BitBtn1->click();
     }
 }
 BENCHMARK(BM_LiveCamera1080pMjpg)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -119,9 +123,15 @@ int main(int argc, char** argv) {
     vistrel::testing::RegisterFakeCameras(/*exclusive=*/true);
     vistrel::testing::SetFakeCameras(
         {{"Bench Camera", "image/jpeg, width=(int)1920, height=(int)1080, framerate=(fraction)30/1", 0x909090, -1}});
-    QApplication app(argc, argv);
+    TVistrelApplication app(argc, argv);
+    vistrel::testing::RecordingDialogs dialogs;  // an error of a tick is counted, never shown
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!dialogs.errors.isEmpty()) {
+        fprintf(stderr, "errors during the run: %s\n", qPrintable(dialogs.errors.join(QStringLiteral("; "))));
+        return 1;
+    }
     return 0;
 }
