@@ -29,7 +29,7 @@ def write_png(path, width, height, rows):
         f.write(png)
 
 
-def lens_picture(width, height, spots, seed, tint=(1.0, 1.0, 1.0), noise=1.5):
+def lens_picture(width, height, spots, seed, tint=(1.0, 1.0, 1.0), noise=1.0):
     rng = random.Random(seed)
     cx, cy = width / 2, height / 2
     radius = math.hypot(cx, cy)
@@ -38,7 +38,7 @@ def lens_picture(width, height, spots, seed, tint=(1.0, 1.0, 1.0), noise=1.5):
         row = bytearray()
         for x in range(width):
             r = math.hypot(x - cx, y - cy) / radius
-            level = 225 - 70 * r ** 2.2  # vignetting
+            level = 225 - 12 * r ** 2.2  # mild vignetting
             for sx, sy, size, depth in spots:
                 d2 = ((x - sx) ** 2 + (y - sy) ** 2) / (size * size)
                 if d2 < 9:
