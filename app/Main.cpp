@@ -100,10 +100,8 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     //    that the window neither grows by its frame at every start nor leaves the desktop.
     PlaceOnDesktop();
     if (BoundsRect() != designBounds) pendingBounds_ = BoundsRect();
-    // 10. The detection view stays hidden until a source starts.
-    FireMonkeyContainer1->setEnabled(false);
-    FireMonkeyContainer1->hide();
-    Timer1->stop();
+    // 10. The detection view stays hidden, and Timer1 off, until a source starts.
+    cameraWindow_.HideInspectionView();
     // 11. Captions of RadioButton1..3 from the presets.
     panel_->WritePresetCaptions();
     // 12. The stored language's menu item is clicked; its switch puts BitBtn1 into the
