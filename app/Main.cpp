@@ -83,14 +83,8 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     SourceMode = 0;
     // 7. Settings read: camera and format positions, placement, presets, language. The
     //    current values are the defaults of the entries; the placement applies at once.
-    WindowSettings stored;
-    stored.cameraListPosition = ComboBox1->currentIndex();
-    stored.formatListPosition = ComboBox2->currentIndex();
     const QRect designBounds = BoundsRect();
-    stored.top = designBounds.top();
-    stored.left = designBounds.left();
-    stored.width = designBounds.width();
-    stored.height = designBounds.height();
+    WindowSettings stored = CurrentWindowSettings();
     ReadSettings(settingsPath_, stored);
     SetBoundsRect(QRect(stored.left, stored.top, stored.width, stored.height));
     // 8. The stored preset choice, applied as a click on its button.
@@ -161,6 +155,10 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
     if (refused_) return;
     // Settings write. A failure throws "Unable to write to <path>": closeEvent reports it
     // and keeps the window open; the next close writes every entry again.
+    WriteSettings(settingsPath_, CurrentWindowSettings());
+}
+
+WindowSettings TVistrel_Form::CurrentWindowSettings() const {
     WindowSettings current;
     current.cameraListPosition = ComboBox1->currentIndex();
     current.formatListPosition = ComboBox2->currentIndex();
@@ -169,7 +167,7 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
     current.left = bounds.left();
     current.width = bounds.width();
     current.height = bounds.height();
-    WriteSettings(settingsPath_, current);
+    return current;
 }
 
 bool TVistrel_Form::event(QEvent* event) {

@@ -33,6 +33,7 @@ class CameraControls;
 class DetectionKeyFilter;
 class ParameterPanel;
 class TForm2;
+struct WindowSettings;
 
 // What the window takes from its creator; defaults are the running program's.
 struct MainWindowOptions {
@@ -183,6 +184,8 @@ private:
     // Applies the outer rectangle that creation placed before the frame was known, once
     // the window is shown with its frame.
     void ApplyPendingBounds();
+    // The list positions and the outer rectangle as the settings file stores them.
+    WindowSettings CurrentWindowSettings() const;
 
     MainWindowOptions options_;
     QString settingsPath_;
