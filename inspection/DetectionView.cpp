@@ -39,6 +39,10 @@ void TForm2::FormCreate(QObject* /*sender*/) {
 }
 
 void TForm2::SetFrame(const QImage& picture) {
+    // A file source hands out the same decoded picture on every tick while the file is
+    // unchanged. When the bitmap still holds it unmarked (same data, not written since),
+    // the shown picture is already up to date: no new scaling for the view.
+    if (picture.cacheKey() == image1_.cacheKey()) return;
     image1_ = picture.format() == QImage::Format_ARGB32 ? picture
                                                         : picture.convertToFormat(QImage::Format_ARGB32);
     FrameChanged();

@@ -31,7 +31,8 @@ public:
     // The frame bitmap (QImage::Format_ARGB32). Writers call FrameChanged() afterwards.
     QImage& Image1Bitmap() { return image1_; }
     const QImage& Image1Bitmap() const { return image1_; }
-    // Replaces the frame bitmap with `picture` (converted to ARGB32 if needed).
+    // Replaces the frame bitmap with `picture` (converted to ARGB32 if needed). Nothing
+    // happens when the bitmap already is `picture`, shared and unwritten since.
     void SetFrame(const QImage& picture);
     // Tells the view that the frame bitmap's pixels changed.
     void FrameChanged();

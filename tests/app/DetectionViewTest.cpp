@@ -82,5 +82,28 @@ TEST_F(DetectionViewTest, PerFrameEntryDetectsOnlyWhileEnabled) {
     EXPECT_TRUE(empty.Image1Bitmap().isNull());
 }
 
+// A file source hands the view the same decoded picture on every tick.
+TEST_F(DetectionViewTest, SamePictureAgainIsNotScaledAgainButReplacesAMarkedFrame) {
+    TForm2 view;
+    view.resize(320, 240);
+    const QImage picture = SpotPicture();
+    view.SetFrame(picture);
+    const QImage clean = Shown(view);
+    const qint64 scaledKey = view.PrepareDisplay().cacheKey();
+    view.SetFrame(picture);
+    EXPECT_EQ(view.PrepareDisplay().cacheKey(), scaledKey) << "unchanged frame scaled again";
+
+    DetectEnabled = 1;
+    view.FormCreate(&view);
+    ASSERT_GT(MarkedPixels(view.Image1Bitmap()), 0);
+    EXPECT_NE(Shown(view), clean) << "the marks show";
+    EXPECT_EQ(MarkedPixels(picture), 0) << "the source's picture stays unmarked";
+
+    DetectEnabled = 0;
+    view.SetFrame(picture);
+    EXPECT_EQ(MarkedPixels(view.Image1Bitmap()), 0);
+    EXPECT_EQ(Shown(view), clean) << "the marks are gone from the view";
+}
+
 }  // namespace
 }  // namespace vistrel::testing
