@@ -1,5 +1,6 @@
 #include "Guid.h"
 
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -7,20 +8,13 @@ namespace vistrel {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::uint64_t ParseHex(std::string_view text, std::size_t at, std::size_t digits) {
+    // Exactly `digits` hex digits: an unsigned std::from_chars takes no sign or prefix.
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-        const int d = HexDigit(text[at + i]);
-        if (d < 0) throw std::invalid_argument("not a GUID: " + std::string(text));
-        value = value * 16 + std::uint64_t(d);
-    }
+    const char* const first = text.data() + at;
+    const auto [end, error] = std::from_chars(first, first + digits, value, 16);
+    if (error != std::errc() || end != first + digits)
+        throw std::invalid_argument("not a GUID: " + std::string(text));
     return value;
 }
 

@@ -1,17 +1,12 @@
 #include "ProfileNumber.h"
 
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 namespace vistrel {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool StartsWithZeroX(std::string_view s) {
     return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
@@ -44,29 +39,24 @@ int ParseProfileInteger(std::string_view text, int fallback) {
     }
     if (text.empty()) return fallback;
 
+    // Only digits up to the end: an unsigned std::from_chars takes no sign, blank or
+    // prefix, and reports a number too wide for its type as out of range.
+    const char* const first = text.data();
+    const char* const last = first + text.size();
     if (hex) {
-        std::uint32_t bits = 0;
-        int significantDigits = 0;
-        for (char c : text) {
-            const int digit = HexDigit(c);
-            if (digit < 0) return fallback;
-            if (digit != 0 || significantDigits > 0) ++significantDigits;
-            if (significantDigits > 8) return fallback;  // wider than 32 bits
-            bits = (bits << 4) | std::uint32_t(digit);
-        }
+        std::uint32_t bits = 0;  // a 32-bit pattern: more than eight significant digits fail
+        const auto [end, error] = std::from_chars(first, last, bits, 16);
+        if (error != std::errc() || end != last) return fallback;
         if (negative) bits = 0u - bits;
         return static_cast<int>(bits);
     }
 
-    // Decimal: accumulate the magnitude and check it against the signed range.
+    // Decimal: the magnitude, checked against the signed range.
     const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<int>::max()) + 1
                                          : std::uint64_t(std::numeric_limits<int>::max());
     std::uint64_t magnitude = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return fallback;
-        magnitude = magnitude * 10 + std::uint64_t(c - '0');
-        if (magnitude > limit) return fallback;
-    }
+    const auto [end, error] = std::from_chars(first, last, magnitude, 10);
+    if (error != std::errc() || end != last || magnitude > limit) return fallback;
     return negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude)) : static_cast<int>(magnitude);
 }
 
