@@ -60,13 +60,6 @@ void HighestFrameRate(const GstStructure* s, int& num, int& den) {
     }
 }
 
-const char* FirstRawFormat(const GstStructure* s) {
-    const GValue* format = gst_structure_get_value(s, "format");
-    if (format != nullptr && GST_VALUE_HOLDS_LIST(format) && gst_value_list_get_size(format) > 0)
-        format = gst_value_list_get_value(format, 0);
-    return (format != nullptr && G_VALUE_HOLDS_STRING(format)) ? g_value_get_string(format) : nullptr;
-}
-
 bool IsJpeg(const GstStructure* s) { return gst_structure_has_name(s, "image/jpeg"); }
 
 // Raw frames in ordinary memory that videoconvert takes, or JPEG, which jpegdec takes.

@@ -109,16 +109,16 @@ Guid RawSubtype(const char* formatName) {
 
 }  // namespace
 
+const char* FirstRawFormat(const GstStructure* structure) {
+    const GValue* format = gst_structure_get_value(structure, "format");
+    if (format != nullptr && GST_VALUE_HOLDS_LIST(format) && gst_value_list_get_size(format) > 0)
+        format = gst_value_list_get_value(format, 0);
+    return (format != nullptr && G_VALUE_HOLDS_STRING(format)) ? g_value_get_string(format) : nullptr;
+}
+
 Guid SubtypeOfStructure(const GstStructure* structure) {
     const char* media = gst_structure_get_name(structure);
-    if (std::strcmp(media, "video/x-raw") == 0) {
-        const GValue* format = gst_structure_get_value(structure, "format");
-        if (format != nullptr && GST_VALUE_HOLDS_LIST(format) && gst_value_list_get_size(format) > 0)
-            format = gst_value_list_get_value(format, 0);
-        const char* name = (format != nullptr && G_VALUE_HOLDS_STRING(format))
-                               ? g_value_get_string(format) : nullptr;
-        return RawSubtype(name);
-    }
+    if (std::strcmp(media, "video/x-raw") == 0) return RawSubtype(FirstRawFormat(structure));
     if (std::strcmp(media, "image/jpeg") == 0) return RowSubtype("MJPG");
     if (std::strcmp(media, "video/x-h264") == 0) return FourCCSubtype("H264");
     if (std::strcmp(media, "video/x-h265") == 0) return FourCCSubtype("HEVC");

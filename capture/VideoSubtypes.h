@@ -33,6 +33,10 @@ Guid NameToSubtype(std::string_view name);
 // bytes as characters up to the first zero byte (its FourCC, e.g. "NV12", "H264").
 std::string SubtypeDisplayName(const Guid& subtype);
 
+// The pixel format named by a raw ("video/x-raw") caps structure: its "format" field,
+// or the first entry when the field is a list. Null when there is no such name.
+const char* FirstRawFormat(const GstStructure* structure);
+
 // The media subtype of one caps structure of a capture device: raw YUV formats as
 // their FourCC subtype (I420 as "IYUV"), packed RGB as the RGB rows of the table,
 // JPEG as "MJPG", H.264 as "H264", anything else as a FourCC derived from its name.
