@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "BlemishDetector.h"
 #include "DetectorParameters.h"
 #include "PictureLoader.h"
+#include "PresetParameters.h"
 
 namespace {
 
@@ -46,8 +48,8 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // lets Qt find its image format plugins
-    int blur = 251;
-    int threshold = 2;
+    int blur = vistrel::kDefaultBlur;
+    int threshold = vistrel::kDefaultThreshold;
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
