@@ -36,10 +36,11 @@ QByteArray FormatFromExtension(const QString& path) {
 
 QImage LoadPicture(const QString& path) {
     QFile file(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = path.isEmpty()           ? QStringLiteral("No file name given.")
-                               : QFileInfo(path).isDir() ? QStringLiteral("It is a folder.")
-                                                         : file.errorString();
+    const bool isFolder = !path.isEmpty() && QFileInfo(path).isDir();
+    if (path.isEmpty() || isFolder || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = path.isEmpty() ? QStringLiteral("No file name given.")
+                               : isFolder     ? QStringLiteral("It is a folder.")
+                                              : file.errorString();
         throw PictureLoadError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
     }
