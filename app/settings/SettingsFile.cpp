@@ -22,8 +22,7 @@ namespace {
 // read finds none; `store` takes the value read.
 struct Entry {
     const char* section;
-    const char* readKey;
-    const char* writtenKey;
+    const char* key;
     std::function<int()> current;
     std::function<void(int)> store;
 };
@@ -35,30 +34,31 @@ std::function<void(int)> Set(int& variable) {
     return [&variable](int value) { variable = value; };
 }
 
-// The sixteen entries, in the order they are read and written. The preset keys are
-// written with two leading blanks; names match without them, so both forms are one entry.
+// The sixteen entries, in the order they are read and written. Key names match without
+// regard to surrounding blanks, and the profile module writes them trimmed, so the
+// preset keys that older files carry with two leading blanks are the same entries.
 std::vector<Entry> Entries(WindowSettings& window) {
     const auto webCam = [](std::int8_t& variable) {
         return [&variable](int value) { variable = LowByteSigned(value); };
     };
     return {
-        {"WebCam", "WebCam_index", "WebCam_index", Get(window.cameraListPosition), webCam(WebCamIndex)},
-        {"WebCam", "WebCam_format_index", "WebCam_format_index", Get(window.formatListPosition),
+        {"WebCam", "WebCam_index", Get(window.cameraListPosition), webCam(WebCamIndex)},
+        {"WebCam", "WebCam_format_index", Get(window.formatListPosition),
          webCam(WebCamFormatIndex)},
-        {"Placement", "Top", "Top", Get(window.top), Set(window.top)},
-        {"Placement", "Left", "Left", Get(window.left), Set(window.left)},
-        {"Placement", "Width", "Width", Get(window.width), Set(window.width)},
-        {"Placement", "Height", "Height", Get(window.height), Set(window.height)},
-        {"Parameter", "RadioButton idx", "RadioButton idx", Get(RadioButtonIdx), Set(RadioButtonIdx)},
-        {"Parameter", "GaussianBlur idx", "GaussianBlur idx", Get(GaussianBlurIdx), Set(GaussianBlurIdx)},
-        {"Parameter", "Threshold", "Threshold", Get(ThresholdValue), Set(ThresholdValue)},
-        {"Parameter1", "GaussianBlur1 idx", "  GaussianBlur1 idx", Get(PresetBlur1), Set(PresetBlur1)},
-        {"Parameter1", "Threshold1", "  Threshold1", Get(PresetThreshold1), Set(PresetThreshold1)},
-        {"Parameter2", "GaussianBlur2 idx", "  GaussianBlur2 idx", Get(PresetBlur2), Set(PresetBlur2)},
-        {"Parameter2", "Threshold2", "  Threshold2", Get(PresetThreshold2), Set(PresetThreshold2)},
-        {"Parameter3", "GaussianBlur3 idx", "  GaussianBlur3 idx", Get(PresetBlur3), Set(PresetBlur3)},
-        {"Parameter3", "Threshold3", "  Threshold3", Get(PresetThreshold3), Set(PresetThreshold3)},
-        {"Language", "language", "language", Get(LanguageIdx), Set(LanguageIdx)},
+        {"Placement", "Top", Get(window.top), Set(window.top)},
+        {"Placement", "Left", Get(window.left), Set(window.left)},
+        {"Placement", "Width", Get(window.width), Set(window.width)},
+        {"Placement", "Height", Get(window.height), Set(window.height)},
+        {"Parameter", "RadioButton idx", Get(RadioButtonIdx), Set(RadioButtonIdx)},
+        {"Parameter", "GaussianBlur idx", Get(GaussianBlurIdx), Set(GaussianBlurIdx)},
+        {"Parameter", "Threshold", Get(ThresholdValue), Set(ThresholdValue)},
+        {"Parameter1", "GaussianBlur1 idx", Get(PresetBlur1), Set(PresetBlur1)},
+        {"Parameter1", "Threshold1", Get(PresetThreshold1), Set(PresetThreshold1)},
+        {"Parameter2", "GaussianBlur2 idx", Get(PresetBlur2), Set(PresetBlur2)},
+        {"Parameter2", "Threshold2", Get(PresetThreshold2), Set(PresetThreshold2)},
+        {"Parameter3", "GaussianBlur3 idx", Get(PresetBlur3), Set(PresetBlur3)},
+        {"Parameter3", "Threshold3", Get(PresetThreshold3), Set(PresetThreshold3)},
+        {"Language", "language", Get(LanguageIdx), Set(LanguageIdx)},
     };
 }
 
@@ -76,7 +76,7 @@ QString DefaultSettingsPath() { return SettingsPathFor(QCoreApplication::applica
 void ReadSettings(const QString& path, WindowSettings& window) {
     const ProfileFile file(path);
     for (const Entry& entry : Entries(window))
-        entry.store(file.ReadInteger(entry.section, entry.readKey, entry.current()));
+        entry.store(file.ReadInteger(entry.section, entry.key, entry.current()));
 }
 
 SettingsWriteError::SettingsWriteError(const QString& fullPath)
@@ -87,7 +87,7 @@ void WriteSettings(const QString& path, const WindowSettings& window) {
     // The entries only read `window` here; the table is shared with the read.
     WindowSettings values = window;
     for (const Entry& entry : Entries(values))
-        if (!file.WriteInteger(entry.section, entry.writtenKey, entry.current()))
+        if (!file.WriteInteger(entry.section, entry.key, entry.current()))
             throw SettingsWriteError(QFileInfo(path).absoluteFilePath());
 }
 
