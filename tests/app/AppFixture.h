@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 
 #include "DetectionView.h"
 #include "FramePump.h"
+#include "LoopbackHttpServer.h"
 #include "Main.h"
 #include "RecordingDialogs.h"
 
@@ -24,13 +24,7 @@ inline ScreenMetricsSource FixedScreen(QSize desktop, double ppi = 96, double ra
 }
 
 // A loopback address where nothing listens: an About box finds no update there at once.
-inline QString UnreachableUpdateServer() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/NAS_file_Share/").arg(port);
-}
+inline QString UnreachableUpdateServer() { return UnreachableBaseUrl() + QStringLiteral("NAS_file_Share/"); }
 
 // Runs the event loop until `done` holds or a second has passed.
 template <typename Condition>
