@@ -227,8 +227,6 @@ bool TVistrel_Form::CameraRunning() const { return camera_->IsRunning(); }
 
 void TVistrel_Form::ReleaseCaptureGraph() { camera_->ReleaseCaptureGraph(); }
 
-void TVistrel_Form::FitVideoPanel() { camera_->FitVideoPanel(); }
-
 void TVistrel_Form::RunStopSequence() {
     // View and Timer1 off, the Start form, then the pipeline stopped and released.
     if (camera_->IsRunning()) {

@@ -158,8 +158,6 @@ public:
 
     // Drops the camera's capture pipeline (there is none before a camera starts).
     void ReleaseCaptureGraph();
-    // Sizes the hidden video panel to GroupBox3, less its caption strip.
-    void FitVideoPanel();
 
 protected:
     bool event(QEvent* event) override;
