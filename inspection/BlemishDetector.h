@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "Bitmap.h"
+#include "InspectionSettings.h"
+#include "MarkMeasurement.h"
 
 namespace vistrel {
 
@@ -22,5 +24,11 @@ long DetectBlemishes(BitmapView frame);
 
 // The same with explicit parameters.
 long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue);
+
+// The same, measuring as it goes: only marks inside `zone` are painted and counted, and
+// `measurement` receives their runs, the zone used and the picture's levels in it. With
+// the zone off the painted marks are exactly those of the calls above.
+long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
+                     const ZoneSettings& zone, MarkMeasurement& measurement);
 
 }  // namespace vistrel

@@ -1,95 +1,205 @@
-// vistrel-inspect: runs the blemish detector on one picture file without a window.
+// vistrel-inspect: the batch inspector. Runs the blemish detector, the measurement and the
+// verdict over picture files and folders without a window, prints a line a picture and a
+// summary, and writes marked pictures and a report where asked.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
-#include <QStringList>
+#include <QSaveFile>
 #include <algorithm>
-#include <charconv>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <optional>
-#include <string>
+#include <mutex>
+#include <omp.h>
+#include <thread>
+#include <unistd.h>
 
-#include "BlemishDetector.h"
-#include "DetectorParameters.h"
+#include "Inspection.h"
+#include "InspectionReport.h"
+#include "InspectInputs.h"
+#include "InspectOptions.h"
 #include "PictureLoader.h"
-#include "PresetParameters.h"
+#include "ProgressLine.h"
+
+using namespace vistrel;
+using namespace vistrel::inspect;
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vistrel-inspect [--blur N] [--threshold T] INPUT [OUTPUT.png]\n"
-    "\n"
-    "Loads the picture INPUT, marks its blemish pixels (spots darker than a blurred copy\n"
-    "of their surroundings) and prints one line: width, height and the number of marked\n"
-    "pixels. With OUTPUT, the marked picture is written there as a PNG with alpha;\n"
-    "marked pixels read red 255, green 0, blue 0, alpha 136.\n"
-    "\n"
-    "  --blur N        degree of blur, 0..300 (default 251); values beyond are limited\n"
-    "  --threshold T   how much darker than the blurred picture a pixel must be to count,\n"
-    "                  -10..10 (default 2); values beyond are limited\n"
-    "  --help          show this text\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the picture cannot be loaded or written,\n"
-    "2 for wrong arguments.\n";
+enum ExitStatus { kAllPass = 0, kFailure = 1, kWrongArguments = 2, kRejected = 3 };
 
-std::optional<int> ParseInt(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
+struct Outcome {
+    InspectionResult result;
+    QString outputError;  // the marked copy could not be written
+};
+
+// Writes `bytes` to `path` whole or not at all. Returns the error, or empty.
+QString WriteWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QString("Cannot write \"%1\". %2").arg(path, file.errorString());
+    return {};
 }
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "vistrel-inspect: %s\n\n%s", message.c_str(), kUsage);
-    return 2;
+QString WriteMarkedPicture(const QString& path, const QImage& frame) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QString("Cannot create the folder \"%1\".").arg(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QString("Cannot write \"%1\". %2").arg(path, file.errorString());
+    QImageWriter writer(&file, "png");
+    if (!writer.write(frame)) return QString("Cannot write \"%1\". %2").arg(path, writer.errorString());
+    if (!file.commit()) return QString("Cannot write \"%1\". %2").arg(path, file.errorString());
+    return {};
+}
+
+Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options) {
+    Outcome outcome;
+    QImage frame;
+    try {
+        frame = LoadPicture(picture.file);
+    } catch (const std::exception& e) {
+        outcome.result.verdict = Verdict::Error;
+        outcome.result.error = e.what();
+        return outcome;
+    }
+    outcome.result = InspectFrame(ViewOfImage(frame), options.blur, options.threshold, options.settings);
+    if (!picture.markedPath.isEmpty()) outcome.outputError = WriteMarkedPicture(picture.markedPath, frame);
+    return outcome;
+}
+
+std::string PictureLine(const QString& file, const InspectionResult& r) {
+    std::string line = file.toStdString() + ": ";
+    if (r.verdict == Verdict::Error) return line + "error: " + r.error;
+    const long listed = long(r.blemishes.size());
+    line += std::to_string(r.width) + "x" + std::to_string(r.height) + ", marked " + std::to_string(r.marked) + ", " +
+            std::to_string(r.counted) + (r.counted == 1 ? " blemish" : " blemishes");
+    if (listed != r.counted) line += " (" + std::to_string(listed - r.counted) + " too small to count)";
+    line += ", " + std::string(VerdictName(r.verdict));
+    if (!r.reasons.empty()) line += ": " + JoinedReasons(r);
+    return line;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // lets Qt find its image format plugins
-    int blur = vistrel::kDefaultBlur;
-    int threshold = vistrel::kDefaultThreshold;
-    QStringList files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+    QStringList arguments = app.arguments();  // names decoded as the file system gives them
+    arguments.removeFirst();
+
+    std::string problem;
+    const std::optional<InspectOptions> parsed = ParseInspectOptions(arguments, problem);
+    if (!parsed) {
+        std::fprintf(stderr, "vistrel-inspect: %s\n\n%s", problem.c_str(), kInspectUsage);
+        return kWrongArguments;
+    }
+    const InspectOptions& options = *parsed;
+    if (options.help) {
+        std::fputs(kInspectUsage, stdout);
+        return kAllPass;
+    }
+    if (options.version) {
+        std::printf("vistrel-inspect %s\n", VISTREL_VERSION);
+        return kAllPass;
+    }
+
+    const InspectionPlan plan = PlanInspection(options.inputs, options.recursive, options.outputFolder);
+    if (const QString refused = CheckPlan(plan, options.reportPath); !refused.isEmpty()) {
+        std::fprintf(stderr, "vistrel-inspect: refused, nothing done: %s\n", qUtf8Printable(refused));
+        return kWrongArguments;
+    }
+
+    // The report on standard output keeps standard output to itself.
+    FILE* lines = options.reportPath == "-" ? stderr : stdout;
+    ProgressLine progress(!options.quiet && isatty(STDERR_FILENO), int(plan.pictures.size()));
+    bool failed = false;
+    for (const QString& p : plan.problems) {
+        progress.Print(stderr, "vistrel-inspect: " + p.toStdString());
+        failed = true;
+    }
+
+    // Workers take the pictures in turn; the results are printed in the order given.
+    const std::size_t count = plan.pictures.size();
+    std::vector<Outcome> outcomes(count);
+    std::vector<char> done(count, 0);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    const int jobs = std::max(1, std::min<int>(options.jobs, int(count)));
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) {
+        workers.emplace_back([&] {
+            // Several pictures at once already use the cores: one thread each.
+            if (jobs > 1) omp_set_num_threads(1);
+            for (std::size_t i; (i = next++) < count;) {
+                Outcome outcome = InspectOne(plan.pictures[i], options);
+                std::lock_guard lock(mutex);
+                outcomes[i] = std::move(outcome);
+                done[i] = 1;
+                finished.notify_all();
+            }
+        });
+    }
+
+    ReportSummary summary;
+    for (std::size_t i = 0; i < count; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            while (!done[i]) {
+                finished.wait_for(lock, std::chrono::milliseconds(250));
+                progress.Show(int(std::count(done.begin(), done.end(), 1)));
+            }
+            progress.Show(int(std::count(done.begin(), done.end(), 1)));
         }
-        if (arg == "--blur" || arg == "--threshold") {
-            if (i + 1 >= argc) return UsageError(arg + " needs a number");
-            const std::optional<int> value = ParseInt(argv[++i]);
-            if (!value) return UsageError(arg + " needs a whole number, not \"" + argv[i] + "\"");
-            (arg == "--blur" ? blur : threshold) = *value;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
+        const Outcome& o = outcomes[i];
+        const QString& file = plan.pictures[i].file;
+        summary.Add(o.result.verdict);
+        if (o.result.verdict == Verdict::Error) failed = true;
+        if (o.result.verdict == Verdict::Error && options.quiet)
+            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(file), o.result.error.c_str());
+        else if (!options.quiet)
+            progress.Print(lines, PictureLine(file, o.result));
+        if (!o.outputError.isEmpty()) {
+            progress.Print(stderr, "vistrel-inspect: " + o.outputError.toStdString());
+            failed = true;
+        }
+    }
+    for (std::thread& worker : workers) worker.join();
+    progress.Finish();
+
+    if (!options.reportPath.isEmpty()) {
+        QByteArray report;
+        if (options.reportPath.endsWith(".csv", Qt::CaseInsensitive)) {
+            std::string csv = CsvHeader();
+            for (std::size_t i = 0; i < count; ++i) csv += CsvRow(plan.pictures[i].file.toStdString(), outcomes[i].result);
+            report = QByteArray::fromStdString(csv);
         } else {
-            files << QString::fromLocal8Bit(argv[i]);
+            ReportJson pictures = ReportJson::array();
+            for (std::size_t i = 0; i < count; ++i) {
+                ReportJson entry = PictureJson(plan.pictures[i].file.toStdString(), outcomes[i].result);
+                if (!outcomes[i].outputError.isEmpty()) entry["output_error"] = outcomes[i].outputError.toStdString();
+                pictures.push_back(std::move(entry));
+            }
+            const ReportJson document = ReportDocument(
+                VISTREL_VERSION, SettingsJson(options.blur, options.threshold, options.settings), std::move(pictures),
+                summary);
+            // Names that are not UTF-8 must not stop the report: invalid bytes are replaced.
+            report = QByteArray::fromStdString(document.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n");
+        }
+        if (options.reportPath == "-") {
+            std::fwrite(report.constData(), 1, std::size_t(report.size()), stdout);
+            if (std::fflush(stdout) != 0) failed = true;
+        } else if (const QString error = WriteWhole(options.reportPath, report); !error.isEmpty()) {
+            std::fprintf(stderr, "vistrel-inspect: %s\n", qUtf8Printable(error));
+            failed = true;
         }
     }
-    if (files.size() < 1 || files.size() > 2) return UsageError("give one input picture and at most one output file");
 
-    vistrel::GaussianBlurIdx = std::clamp(blur, vistrel::kMinGaussianBlurIdx, vistrel::kMaxGaussianBlurIdx);
-    vistrel::ThresholdValue = std::clamp(threshold, vistrel::kMinThresholdValue, vistrel::kMaxThresholdValue);
-
-    QImage frame;
-    try {
-        frame = vistrel::LoadPicture(files[0]);
-    } catch (const vistrel::PictureLoadError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    const long marked = vistrel::DetectBlemishes(vistrel::ViewOfImage(frame));
-
-    if (files.size() == 2) {
-        QImageWriter writer(files[1], "png");
-        if (!writer.write(frame)) {
-            std::fprintf(stderr, "Cannot write \"%s\". %s\n", qUtf8Printable(files[1]),
-                         qUtf8Printable(writer.errorString()));
-            return 1;
-        }
-    }
-    std::printf("width=%d height=%d marked=%ld\n", frame.width(), frame.height(), marked);
-    return 0;
+    if (!options.quiet)
+        std::fprintf(lines, "%d pictures: %d pass, %d fail, %d invalid, %d errors\n", summary.pictures, summary.pass,
+                     summary.fail, summary.invalid, summary.error);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed = true;
+    if (failed) return kFailure;
+    return summary.fail + summary.invalid > 0 ? kRejected : kAllPass;
 }

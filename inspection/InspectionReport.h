@@ -1,0 +1,40 @@
+#pragma once
+// Inspection results as a JSON report and as CSV rows. The batch inspector writes whole
+// reports; the window writes one picture's record, with the same fields and values.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "InspectionResult.h"
+#include "InspectionSettings.h"
+
+namespace vistrel {
+
+using ReportJson = nlohmann::ordered_json;  // keeps the fields in the order written
+
+// The detector's parameters and the inspection settings in force.
+ReportJson SettingsJson(int gaussianBlurIdx, int thresholdValue, const InspectionSettings& settings);
+
+// One picture's entry. `file` is the name as given; a result with Verdict::Error
+// carries only the file, the verdict and the error.
+ReportJson PictureJson(const std::string& file, const InspectionResult& result);
+
+struct ReportSummary {
+    int pictures = 0, pass = 0, fail = 0, invalid = 0, error = 0;
+    void Add(Verdict verdict);
+};
+
+// The whole document: program, version, settings, pictures, summary.
+ReportJson ReportDocument(const std::string& version, ReportJson settings, ReportJson pictures,
+                          const ReportSummary& summary);
+
+// CSV: one row a picture, fields quoted where they need it, lines ended by CRLF.
+std::string CsvHeader(const std::vector<std::string>& extraColumns = {});
+std::string CsvRow(const std::string& file, const InspectionResult& result,
+                   const std::vector<std::string>& extraFields = {});
+
+// Reasons as one sentence list, "; " between them.
+std::string JoinedReasons(const InspectionResult& result);
+
+}  // namespace vistrel

@@ -1,0 +1,60 @@
+#pragma once
+// The measured result of inspecting one picture: the blemishes as objects, the zone, the
+// picture's levels and the verdict. The window and the batch inspector both use it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+// A circle in picture coordinates: pixel (x, y) covers x..x+1 and y..y+1, so its centre
+// is (x + 0.5, y + 0.5).
+struct ZoneCircle {
+    double cx = 0;
+    double cy = 0;
+    double radius = 0;
+};
+
+enum class BlemishRegion { Picture, Centre, Outer };
+
+// An 8-connected region of marked pixels.
+struct Blemish {
+    double x = 0, y = 0;  // centroid: mean of the pixel centres
+    int left = 0, top = 0, width = 0, height = 0;
+    long area = 0;            // marked pixels
+    int contrastMax = 0;      // blurred gray level minus the pixel's, largest in the region
+    double contrastMean = 0;  // and its mean over the region
+    BlemishRegion region = BlemishRegion::Picture;
+    bool counted = false;     // at least the smallest area that counts
+};
+
+struct PictureLevels {
+    double mean = 0;               // mean gray level in the zone (or the picture)
+    double clippedPercent = 0;     // share of the zone's pixels at gray 0 or 255
+    std::optional<double> shadingPercent;  // outer ring's mean as a share of the centre's
+};
+
+enum class Verdict { Pass, Fail, Invalid, Error };
+
+struct InspectionResult {
+    int width = 0;
+    int height = 0;
+    long marked = 0;                  // marked pixels (inside the zone)
+    std::optional<ZoneCircle> zone;   // none: the whole picture
+    bool zoneNotFound = false;        // auto zone asked for, no image circle found
+    PictureLevels level;
+    std::vector<Blemish> blemishes;   // largest first
+    int counted = 0;
+    Verdict verdict = Verdict::Error;
+    std::vector<std::string> reasons;
+    std::string error;                // for Verdict::Error: why the picture was not inspected
+};
+
+const char* VerdictName(Verdict verdict);        // "pass", "fail", "invalid", "error"
+const char* RegionName(BlemishRegion region);    // "picture", "centre", "outer"
+
+// The largest counted area, 0 when none counts.
+long LargestCountedArea(const InspectionResult& result);
+
+}  // namespace vistrel

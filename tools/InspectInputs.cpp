@@ -1,0 +1,101 @@
+#include "InspectInputs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+#include <algorithm>
+
+namespace vistrel::inspect {
+
+namespace {
+
+// File name suffixes of the picture formats Qt can read here.
+const QSet<QString>& PictureSuffixes() {
+    static const QSet<QString> suffixes = [] {
+        QSet<QString> s;
+        for (const QByteArray& format : QImageReader::supportedImageFormats()) s.insert(QString::fromLatin1(format).toLower());
+        s.insert("jpg"), s.insert("jpeg"), s.insert("tif"), s.insert("tiff");
+        return s;
+    }();
+    return suffixes;
+}
+
+QString MarkedName(const QFileInfo& picture) { return picture.completeBaseName() + ".marked.png"; }
+
+// The path a file would have after symbolic links of its folder are resolved: what two
+// names must share to be the same file, also for files that do not exist yet.
+QString ResolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists()) {
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty()) return canonical;
+    }
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + '/' + info.fileName());
+}
+
+}  // namespace
+
+InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const QString& outputFolder) {
+    InspectionPlan plan;
+    const QDir output(outputFolder);
+    for (const QString& input : inputs) {
+        const QFileInfo info(input);
+        if (!info.isDir()) {
+            // Files (and names that do not exist) are inspected as given; the loader
+            // reports what is wrong with them.
+            plan.pictures.push_back({input, outputFolder.isEmpty() ? QString() : output.filePath(MarkedName(info))});
+            continue;
+        }
+        QStringList found;
+        QDirIterator it(input, QDir::Files | QDir::Readable | QDir::NoDotAndDotDot,
+                        recursive ? QDirIterator::Subdirectories | QDirIterator::FollowSymlinks
+                                  : QDirIterator::NoIteratorFlags);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (PictureSuffixes().contains(QFileInfo(path).suffix().toLower())) found << path;
+        }
+        const QDir folder(input);
+        std::sort(found.begin(), found.end(), [&](const QString& a, const QString& b) {
+            return folder.relativeFilePath(a).compare(folder.relativeFilePath(b), Qt::CaseSensitive) < 0;
+        });
+        if (found.isEmpty()) plan.problems << QString("no pictures in folder \"%1\"").arg(input);
+        for (const QString& path : found) {
+            QString marked;
+            if (!outputFolder.isEmpty()) {
+                const QString relative = folder.relativeFilePath(path);
+                const QString sub = QFileInfo(relative).path();
+                marked = output.filePath((sub == "." ? QString() : sub + '/') + MarkedName(QFileInfo(path)));
+            }
+            plan.pictures.push_back({path, marked});
+        }
+    }
+    return plan;
+}
+
+QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
+    QSet<QString> inputs;
+    for (const PlannedPicture& p : plan.pictures) inputs.insert(ResolvedPath(p.file));
+    QHash<QString, QString> writers;  // resolved output path -> the picture that writes it
+    for (const PlannedPicture& p : plan.pictures) {
+        if (p.markedPath.isEmpty()) continue;
+        const QString target = ResolvedPath(p.markedPath);
+        if (inputs.contains(target))
+            return QString("the marked copy of \"%1\" would replace the input \"%2\"").arg(p.file, p.markedPath);
+        if (writers.contains(target))
+            return QString("\"%1\" and \"%2\" would both be written to \"%3\"").arg(writers[target], p.file, p.markedPath);
+        writers.insert(target, p.file);
+    }
+    if (!reportPath.isEmpty() && reportPath != "-") {
+        const QString target = ResolvedPath(reportPath);
+        if (inputs.contains(target)) return QString("the report would replace the input \"%1\"").arg(reportPath);
+        if (writers.contains(target))
+            return QString("the report \"%1\" would replace the marked copy of \"%2\"").arg(reportPath, writers[target]);
+        if (QFileInfo(reportPath).isDir()) return QString("the report \"%1\" is a folder").arg(reportPath);
+    }
+    return {};
+}
+
+}  // namespace vistrel::inspect

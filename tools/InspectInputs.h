@@ -1,0 +1,31 @@
+#pragma once
+// The pictures a batch inspects and the files it will write, planned before any work so
+// that nothing the user gave as input is ever written over.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace vistrel::inspect {
+
+struct PlannedPicture {
+    QString file;        // the picture's path, as given or found in a given folder
+    QString markedPath;  // where its marked copy goes; empty when none is written
+};
+
+struct InspectionPlan {
+    std::vector<PlannedPicture> pictures;
+    QStringList problems;  // inputs that are neither pictures nor folders: reported, not fatal
+};
+
+// Expands the inputs: files as given, folders to the picture files directly in them
+// (with `recursive`, in their subfolders too), sorted by name. With an output folder, a
+// picture found at SUB/NAME.EXT under a given folder is written to
+// OUTPUT/SUB/NAME.marked.png; a picture given by itself to OUTPUT/NAME.marked.png.
+InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const QString& outputFolder);
+
+// Why the plan cannot be carried out (an output that would replace an input, two
+// pictures written to the same file, the report written over a picture), or empty.
+QString CheckPlan(const InspectionPlan& plan, const QString& reportPath);
+
+}  // namespace vistrel::inspect
