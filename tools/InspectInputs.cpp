@@ -75,6 +75,16 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
     return plan;
 }
 
+namespace {
+
+// Only regular files are replaced: a device, a pipe or a folder of that name is refused.
+bool IsReplaceable(const QString& path) {
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+}
+
+}  // namespace
+
 QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
     QSet<QString> inputs;
     for (const PlannedPicture& p : plan.pictures) inputs.insert(ResolvedPath(p.file));
@@ -84,6 +94,7 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         const QString target = ResolvedPath(p.markedPath);
         if (inputs.contains(target))
             return QString("the marked copy of \"%1\" would replace the input \"%2\"").arg(p.file, p.markedPath);
+        if (!IsReplaceable(p.markedPath)) return QString("\"%1\" exists and is not a regular file").arg(p.markedPath);
         if (writers.contains(target))
             return QString("\"%1\" and \"%2\" would both be written to \"%3\"").arg(writers[target], p.file, p.markedPath);
         writers.insert(target, p.file);
@@ -93,7 +104,7 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         if (inputs.contains(target)) return QString("the report would replace the input \"%1\"").arg(reportPath);
         if (writers.contains(target))
             return QString("the report \"%1\" would replace the marked copy of \"%2\"").arg(reportPath, writers[target]);
-        if (QFileInfo(reportPath).isDir()) return QString("the report \"%1\" is a folder").arg(reportPath);
+        if (!IsReplaceable(reportPath)) return QString("the report \"%1\" exists and is not a regular file").arg(reportPath);
     }
     return {};
 }

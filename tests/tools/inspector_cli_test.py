@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""vistrel-inspect as a user runs it: single pictures, batches of files and folders,
+reports, refused outputs and exit status. Usage: inspector_cli_test.py INSPECT SAMPLES"""
+import csv
+import hashlib
+import json
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+INSPECT, SAMPLES = sys.argv[1], sys.argv[2]
+
+
+def write_png(path, width, height, pixel):
+    """A gray PNG; pixel(x, y) gives each level."""
+    raw = b"".join(b"\0" + bytes(pixel(x, y) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def run(*args, cwd=None):
+    return subprocess.run([INSPECT, *args], capture_output=True, text=True, cwd=cwd, timeout=120)
+
+
+class Inspector(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.work)
+        self.good = self.path("good.png")  # uniform mid gray: no marks, levels fine
+        write_png(self.good, 64, 48, lambda x, y: 128)
+        self.dusty = self.path("dusty.png")
+        shutil.copy(os.path.join(SAMPLES, "lens-dust.png"), self.dusty)
+        self.broken = self.path("broken.png")
+        with open(self.broken, "w") as f:
+            f.write("not a picture")
+
+    def path(self, *parts):
+        return os.path.join(self.work, *parts)
+
+    def test_one_picture_prints_its_line_and_writes_nothing(self):
+        before = sorted(os.listdir(self.work))
+        r = run(self.good)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines()[0], self.good + ": 64x48, marked 0, 0 blemishes, pass")
+        self.assertEqual(r.stdout.splitlines()[-1], "1 pictures: 1 pass, 0 fail, 0 invalid, 0 errors")
+        self.assertEqual(sorted(os.listdir(self.work)), before)
+
+    def test_two_pictures_never_overwrite_the_second(self):
+        # Once the second argument was an output: the most natural command lost a picture.
+        sums = {p: digest(p) for p in (self.good, self.dusty)}
+        r = run(self.good, self.dusty)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn("2 pictures: 1 pass, 1 fail", r.stdout)
+        self.assertEqual({p: digest(p) for p in sums}, sums)
+
+    def test_output_folder_gets_the_marked_copies(self):
+        out = self.path("out")
+        r = run("-o", out, self.dusty, self.good)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertEqual(sorted(os.listdir(out)), ["dusty.marked.png", "good.marked.png"])
+        with open(os.path.join(out, "dusty.marked.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_mixed_batch_exit_status_report_and_summary(self):
+        report = self.path("report.json")
+        r = run("--report", report, self.good, self.dusty, self.broken, self.path("missing.png"))
+        self.assertEqual(r.returncode, 1, "an unreadable picture wins over a failing one")
+        with open(report) as f:
+            doc = json.load(f)
+        self.assertEqual(list(doc), ["program", "version", "settings", "pictures", "summary"])
+        self.assertEqual(doc["summary"], {"pictures": 4, "pass": 1, "fail": 1, "invalid": 0, "error": 2})
+        self.assertEqual([p["file"] for p in doc["pictures"]],
+                         [self.good, self.dusty, self.broken, self.path("missing.png")])
+        self.assertEqual([p["verdict"] for p in doc["pictures"]], ["pass", "fail", "error", "error"])
+        self.assertIn("Loading bitmap failed", doc["pictures"][2]["error"])
+        self.assertIn("Cannot open file", doc["pictures"][3]["error"])
+        dusty = doc["pictures"][1]
+        areas = [b["area"] for b in dusty["blemishes"]]
+        self.assertEqual(areas, sorted(areas, reverse=True))
+        self.assertEqual(sum(areas), dusty["marked"])
+        self.assertEqual(dusty["counted"], len(areas))
+        self.assertTrue(all(b["region"] == "picture" for b in dusty["blemishes"]))
+        self.assertEqual(dusty["reasons"], [f"{len(areas)} blemishes, at most 0 allowed"])
+        self.assertIn("4 pictures: 1 pass, 1 fail, 0 invalid, 2 errors", r.stdout)
+
+    def test_exit_status_by_verdict(self):
+        dark = self.path("dark.png")
+        write_png(dark, 64, 48, lambda x, y: 10)
+        cases = [([self.good], 0), ([self.good, self.dusty], 3), ([dark], 3), ([self.good, self.broken], 1),
+                 (["--max-centre", "1000", "--max-outer", "1000", self.dusty], 0)]
+        for args, status in cases:
+            with self.subTest(args=args):
+                self.assertEqual(run(*args).returncode, status)
+
+    def test_csv_report(self):
+        report = self.path("r.CSV")
+        r = run("--report", report, self.good, self.dusty, self.broken)
+        self.assertEqual(r.returncode, 1)
+        with open(report, newline="") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(rows[0], ["file", "width", "height", "marked", "counted", "largest_area", "verdict", "reasons"])
+        self.assertEqual(rows[1][:7], [self.good, "64", "48", "0", "0", "0", "pass"])
+        self.assertEqual(rows[2][6], "fail")
+        self.assertEqual(rows[3][6], "error")
+
+    def test_report_on_standard_output_is_pure_json(self):
+        r = run("--report", "-", self.good)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(json.loads(r.stdout)["summary"]["pass"], 1)
+        self.assertIn("1 pictures: 1 pass", r.stderr)
+
+    def test_folders_sorted_by_name_recursive_and_mirrored(self):
+        folder = self.path("lenses")
+        os.makedirs(os.path.join(folder, "sub"))
+        for name in ("b.png", "a.png", "sub/c.png"):
+            shutil.copy(self.good, os.path.join(folder, name))
+        with open(os.path.join(folder, "notes.txt"), "w") as f:
+            f.write("not a picture, not inspected")
+        report, out = self.path("r.json"), self.path("out")
+        self.assertEqual(run("--report", report, folder).returncode, 0)
+        with open(report) as f:
+            files = [p["file"] for p in json.load(f)["pictures"]]
+        self.assertEqual([os.path.relpath(p, folder) for p in files], ["a.png", "b.png"])
+        self.assertEqual(run("--recursive", "-o", out, "--report", report, folder).returncode, 0)
+        with open(report) as f:
+            files = [os.path.relpath(p["file"], folder) for p in json.load(f)["pictures"]]
+        self.assertEqual(files, ["a.png", "b.png", "sub/c.png"])
+        self.assertTrue(os.path.exists(os.path.join(out, "sub", "c.marked.png")))
+
+    def test_outputs_over_inputs_are_refused_before_any_work(self):
+        folder = self.path("in")
+        os.makedirs(folder)
+        a, a_marked = os.path.join(folder, "a.png"), os.path.join(folder, "a.marked.png")
+        shutil.copy(self.dusty, a)
+        shutil.copy(self.good, a_marked)
+        other = self.path("other")
+        os.makedirs(other)
+        shutil.copy(self.good, os.path.join(other, "a.png"))
+        sums = {p: digest(p) for p in (a, a_marked, self.good, self.dusty)}
+        fifo = self.path("pipe.json")
+        os.mkfifo(fifo)
+        cases = [
+            ["-o", folder, a, a_marked],                       # a's marked copy is an input
+            ["-o", folder, folder],                            # the same through the folder
+            ["--report", self.dusty, self.good, self.dusty],   # the report over a picture
+            ["-o", self.path("out"), a, os.path.join(other, "a.png")],  # two pictures, one output
+            ["--report", fifo, self.good],                     # not a regular file
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn("refused", r.stderr)
+                self.assertEqual(r.stdout, "")
+        self.assertEqual({p: digest(p) for p in sums}, sums)
+        self.assertFalse(os.path.exists(self.path("out")))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+
+    def test_unwritable_outputs_fail_and_leave_no_file(self):
+        blocker = self.path("blocker")
+        with open(blocker, "w") as f:
+            f.write("a file where a folder should be")
+        r = run("-o", os.path.join(blocker, "out"), self.good)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("Cannot create the folder", r.stderr)
+        r = run("--report", os.path.join(blocker, "r.json"), self.good)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("Cannot write", r.stderr)
+        self.assertEqual(os.listdir(self.work).count("r.json"), 0)
+
+    def test_zone_and_criteria_options(self):
+        report = self.path("r.json")
+        r = run("--zone", "circle:0.5,0.5,0.5", "--centre", "0.3", "--min-area", "3", "--report", report, self.dusty)
+        self.assertIn(r.returncode, (0, 3))
+        with open(report) as f:
+            doc = json.load(f)
+        pic = doc["pictures"][0]
+        self.assertEqual(pic["zone"], {"cx": 320.0, "cy": 240.0, "radius": 120.0})
+        self.assertEqual(doc["settings"]["zone"], {"mode": "circle", "cx": 0.5, "cy": 0.5, "radius": 0.5})
+        for b in pic["blemishes"]:
+            self.assertLessEqual((b["x"] - 320) ** 2 + (b["y"] - 240) ** 2, 120 ** 2)
+            self.assertEqual(b["counted"], b["area"] >= 3)
+            self.assertIn(b["region"], ("centre", "outer"))
+        r = run("--zone", "auto", self.dusty)
+        self.assertIn("no image circle found", r.stdout)
+
+    def test_wrong_arguments(self):
+        for args in ([], ["--blur"], ["--blur", "abc", self.good], ["--zone", "square", self.good],
+                     ["--level", "200,100", self.good], ["--jobs", "0", self.good], ["--frobnicate", self.good],
+                     ["--zone", "circle:0.5,0.5", self.good], ["--max-clipped", "nan", self.good]):
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn("Usage: vistrel-inspect", r.stderr)
+
+    def test_help_and_version(self):
+        r = run("--help")
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("Usage: vistrel-inspect [options] INPUT...", r.stdout)
+        r = run("--version")
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(r.stdout, r"^vistrel-inspect \d+(\.\d+)+\n$")
+
+    def test_detector_parameters_are_limited_like_the_sliders(self):
+        a = run("--blur", "500", "--threshold", "1", self.dusty).stdout
+        b = run("--blur", "300", "--threshold", "1", self.dusty).stdout
+        self.assertEqual(a, b)
+
+    def test_quiet_prints_only_errors(self):
+        r = run("--quiet", self.good, self.broken)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, "")
+        self.assertIn("Loading bitmap failed", r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
