@@ -10,6 +10,8 @@ packages=(
   # desktop program: Qt 6 Widgets, network, image plugins, the X11 and offscreen platforms
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev
+  # the inspection report's JSON writer
+  nlohmann-json3-dev
   # closing an earlier help viewer window on X11
   libxcb1-dev
   # camera capture
