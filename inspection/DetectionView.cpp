@@ -1,10 +1,14 @@
 #include "DetectionView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 
-#include "BlemishDetector.h"
+#include "DetectorParameters.h"
+#include "Inspection.h"
+#include "InspectionOverlay.h"
 #include "PictureLoader.h"
 
 namespace vistrel {
@@ -31,8 +35,17 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
 }
 
 void TForm2::FormCreate(QObject* /*sender*/) {
-    if (DetectEnabled != 1) return;
-    DetectBlemishes(ViewOfImage(image1_));
+    if (DetectEnabled != 1) {
+        if (result_) {
+            result_.reset();
+            update();
+        }
+        return;
+    }
+    // With the default settings (no zone) the marks are exactly the detector's; the
+    // measurement and the verdict come from the same pass.
+    result_ = InspectFrame(ViewOfImage(image1_), GaussianBlurIdx, ThresholdValue, inspection_);
+    emit Inspected(*result_);
     image1Size_.setWidth(double(ViewWidth));
     image1Size_.setHeight(double(ViewHeight));
     FrameChanged();
@@ -80,13 +93,88 @@ const QImage& TForm2::PrepareDisplay() {
 void TForm2::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::black);
-    const QImage& picture = PrepareDisplay();
-    if (!picture.isNull()) painter.drawImage(pictureRect_.topLeft(), picture);
+    UpdateZoomGeometry();
+    double scale = 0;
+    std::function<QPointF(QPointF)> toView;
+    if (zoom_.Zoomed()) {
+        PaintZoomed(painter);
+        scale = zoom_.Scale();
+        toView = [this](QPointF p) { return zoom_.ToView(p); };
+    } else {
+        const QImage& picture = PrepareDisplay();
+        if (picture.isNull()) return;
+        painter.drawImage(pictureRect_.topLeft(), picture);
+        const double sx = double(pictureRect_.width()) / image1_.width();
+        const double sy = double(pictureRect_.height()) / image1_.height();
+        scale = sx;
+        toView = [this, sx, sy](QPointF p) { return QPointF(pictureRect_.x() + p.x() * sx, pictureRect_.y() + p.y() * sy); };
+    }
+    if (DetectEnabled == 1 && result_ && result_->width == image1_.width() && result_->height == image1_.height())
+        DrawInspectionOverlay(painter, *result_, toView, scale, QRectF(rect()), inspection_.centreFraction);
+    if (zoom_.Zoomed()) {
+        // The zoom factor, bottom left.
+        const QString factor = QString::number(zoom_.Factor(), 'f', 1) + "x";
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        painter.setFont(font);
+        const QRectF box(8, height() - 26, QFontMetricsF(font).horizontalAdvance(factor) + 12, 18);
+        painter.fillRect(box, QColor(0, 0, 0, 160));
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, factor);
+    }
 }
+
+void TForm2::PaintZoomed(QPainter& painter) {
+    // Only the part in view is drawn; above one view pixel a picture pixel, sharp pixels.
+    const QImage opaque(image1_.constBits(), image1_.width(), image1_.height(), image1_.bytesPerLine(),
+                        QImage::Format_RGB32);
+    const QRectF visible = QRectF(zoom_.ToPicture({0, 0}), zoom_.ToPicture(QPointF(width(), height())))
+                               .intersected(QRectF(QPointF(0, 0), QSizeF(image1_.size())));
+    // Whole picture pixels, so that pixel edges fall where the scale puts them.
+    const QRect source = visible.toAlignedRect().intersected(image1_.rect());
+    const QRectF target(zoom_.ToView(source.topLeft()), QSizeF(source.size()) * zoom_.Scale());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_.Scale() < 1.0);
+    painter.drawImage(target, opaque, QRectF(source));
+}
+
+void TForm2::UpdateZoomGeometry() { zoom_.SetGeometry(QSizeF(image1_.size()), QSizeF(size())); }
 
 void TForm2::resizeEvent(QResizeEvent* event) {
     displayStale_ = true;
     QWidget::resizeEvent(event);
+}
+
+void TForm2::wheelEvent(QWheelEvent* event) {
+    if (image1_.isNull()) return;
+    UpdateZoomGeometry();
+    zoom_.ZoomAbout(event->position(), event->angleDelta().y() / 120.0);
+    update();
+    event->accept();
+}
+
+void TForm2::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragFrom_ = event->position();
+    QWidget::mousePressEvent(event);
+}
+
+void TForm2::mouseMoveEvent(QMouseEvent* event) {
+    if (dragFrom_ && zoom_.Zoomed()) {
+        zoom_.Pan(event->position() - *dragFrom_);
+        update();
+    }
+    if (dragFrom_) dragFrom_ = event->position();
+    QWidget::mouseMoveEvent(event);
+}
+
+void TForm2::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragFrom_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TForm2::mouseDoubleClickEvent(QMouseEvent* event) {
+    zoom_.Reset();
+    update();
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 }  // namespace vistrel

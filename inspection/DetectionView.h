@@ -6,6 +6,11 @@
 #include <QImage>
 #include <QSizeF>
 #include <QWidget>
+#include <optional>
+
+#include "InspectionResult.h"
+#include "InspectionSettings.h"
+#include "ViewZoom.h"
 
 namespace vistrel {
 
@@ -48,11 +53,36 @@ public:
     // Where the scaled picture lies in the view (logical pixels); empty without a picture.
     QRect PictureRect() const { return pictureRect_; }
 
+    // The inspection the detector runs with (zone, criteria); used from the next frame.
+    void SetInspectionSettings(const InspectionSettings& settings) { inspection_ = settings; }
+    const InspectionSettings& InspectionSettingsInForce() const { return inspection_; }
+    // The result of the last detection run on the frame shown; none while detection is off.
+    const std::optional<InspectionResult>& LastResult() const { return result_; }
+
+    // Zoom and pan: the mouse wheel zooms about the pointer, dragging pans, a double click
+    // returns to the fitted view.
+    const ViewZoom& Zoom() const { return zoom_; }
+
+signals:
+    // A detection run finished on a new frame.
+    void Inspected(const vistrel::InspectionResult& result);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void PaintZoomed(QPainter& painter);
+    void UpdateZoomGeometry();
+    InspectionSettings inspection_;
+    std::optional<InspectionResult> result_;
+    ViewZoom zoom_;
+    std::optional<QPointF> dragFrom_;
     QImage image1_;
     QSizeF image1Size_{836, 542};
     QImage scaled_;        // the picture scaled for the current view size

@@ -3,8 +3,16 @@
 #include <QImage>
 #include <QTest>
 
+#include <QWheelEvent>
+#include <cstring>
+
 #include "AppFixture.h"
+#include "CaptionTables.h"
 #include "DetectionView.h"
+#include "DetectorParameters.h"
+#include "Inspection.h"
+#include "InspectionOverlay.h"
+#include "PictureLoader.h"
 
 namespace vistrel::testing {
 namespace {
@@ -103,6 +111,148 @@ TEST_F(DetectionViewTest, SamePictureAgainIsNotScaledAgainButReplacesAMarkedFram
     view.SetFrame(picture);
     EXPECT_EQ(MarkedPixels(view.Image1Bitmap()), 0);
     EXPECT_EQ(Shown(view), clean) << "the marks are gone from the view";
+}
+
+int PixelsOf(const QImage& shown, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) count += shown.pixel(x, y) == colour.rgb();
+    return count;
+}
+
+TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouched) {
+    TForm2 view;
+    view.resize(640, 480);
+    const QImage picture = SpotPicture();
+    view.SetFrame(picture);
+    view.FormCreate(&view);
+    EXPECT_FALSE(view.LastResult());
+    EXPECT_EQ(PixelsOf(Shown(view), kRingColour), 0);
+
+    DetectEnabled = 1;
+    view.FormCreate(&view);
+    ASSERT_TRUE(view.LastResult());
+    EXPECT_EQ(view.LastResult()->verdict, Verdict::Fail);
+    const QImage shown = Shown(view);
+    EXPECT_GT(PixelsOf(shown, kRingColour), 20) << "a ring around the spot";
+    EXPECT_GT(PixelsOf(shown, kFailColour), 200) << "the red badge";
+
+    // The overlay is drawn over the view only: the frame holds exactly the detector's marks.
+    QImage expected = picture.convertToFormat(QImage::Format_ARGB32);
+    InspectFrame(ViewOfImage(expected), GaussianBlurIdx, ThresholdValue, InspectionSettings{});
+    EXPECT_EQ(view.Image1Bitmap(), expected);
+
+    DetectEnabled = 0;
+    view.SetFrame(picture);
+    view.FormCreate(&view);
+    EXPECT_FALSE(view.LastResult());
+    const QImage off = Shown(view);
+    EXPECT_EQ(PixelsOf(off, kRingColour), 0);
+    EXPECT_EQ(PixelsOf(off, kFailColour), 0);
+}
+
+TEST_F(DetectionViewTest, TheSmallestBlemishGetsARingAtLeast14ViewPixelsAcross) {
+    TForm2 view;
+    view.resize(400, 300);
+    QImage big = Solid(4000, 3000, qRgb(200, 200, 200));
+    for (int y = 1500; y < 1503; ++y)
+        for (int x = 2000; x < 2003; ++x) big.setPixel(x, y, qRgb(120, 120, 120));
+    view.SetFrame(big);
+    DetectEnabled = 1;
+    view.FormCreate(&view);
+    ASSERT_TRUE(view.LastResult());
+    ASSERT_EQ(view.LastResult()->counted, 1);
+    const QImage shown = Shown(view);
+    int left = 400, right = -1;
+    for (int x = 0; x < 400; ++x)
+        for (int y = 130; y < 170; ++y)
+            if (shown.pixel(x, y) == kRingColour.rgb()) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GE(right - left + 1, 14);
+}
+
+TEST_F(DetectionViewTest, BadgeTextsInTheThreeLanguages) {
+    InspectionResult r;
+    r.verdict = Verdict::Fail;
+    Blemish b;
+    b.counted = true;
+    for (long area : {41, 7, 3}) b.area = area, r.blemishes.push_back(b);
+    r.counted = 3;
+    const char* expected[] = {"FAIL  3 blemishes, largest 41 px", "不合格  3 個瑕疵, 最大 41 像素",
+                              "不合格  3 个瑕疵, 最大 41 像素"};
+    for (int language = 0; language < 3; ++language) {
+        LanguageIdx = language;
+        EXPECT_EQ(BadgeText(r), QString::fromUtf8(expected[language]));
+    }
+    LanguageIdx = 0;
+    r.counted = 1, r.blemishes.resize(1), r.verdict = Verdict::Invalid;
+    EXPECT_EQ(BadgeText(r), "INVALID  1 blemish, 41 px");
+    r.counted = 0, r.blemishes.clear(), r.verdict = Verdict::Pass;
+    EXPECT_EQ(BadgeText(r), "PASS  0 blemishes, largest 0 px");
+}
+
+void Wheel(TForm2& view, QPointF at, int notches) {
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+}
+
+TEST_F(DetectionViewTest, ZoomKeepsThePicturePointUnderThePointerAndPansAndResets) {
+    TForm2 view;
+    view.resize(836, 542);
+    view.SetFrame(Solid(640, 480, qRgb(90, 160, 220)));
+    Shown(view);
+    const QPointF pointer(400, 260);
+    const QPointF under = view.Zoom().ToPicture(pointer);
+    Wheel(view, pointer, 3);
+    EXPECT_NEAR(view.Zoom().Factor(), 1.25 * 1.25 * 1.25, 1e-9);
+    const QPointF after = view.Zoom().ToPicture(pointer);
+    EXPECT_NEAR(after.x(), under.x(), 1e-9);
+    EXPECT_NEAR(after.y(), under.y(), 1e-9);
+
+    // A drag of (30, 20) moves the picture with the pointer.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(400, 260));
+    QTest::mouseMove(&view, QPoint(430, 280));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(430, 280));
+    const QPointF dragged = view.Zoom().ToPicture(QPointF(430, 280));
+    EXPECT_NEAR(dragged.x(), under.x(), 1e-9);
+    EXPECT_NEAR(dragged.y(), under.y(), 1e-9);
+
+    // New frames of the same size keep the zoom; another size returns to the fit.
+    view.SetFrame(Solid(640, 480, qRgb(10, 20, 30)));
+    Shown(view);
+    EXPECT_TRUE(view.Zoom().Zoomed());
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_FALSE(view.Zoom().Zoomed());
+    Wheel(view, pointer, 2);
+    view.SetFrame(Solid(320, 240, qRgb(10, 20, 30)));
+    Shown(view);
+    EXPECT_FALSE(view.Zoom().Zoomed());
+
+    Wheel(view, pointer, 100);  // no further than 32 view pixels a picture pixel
+    EXPECT_DOUBLE_EQ(view.Zoom().Scale(), ViewZoom::kMaxScale);
+    Wheel(view, pointer, -100);
+    EXPECT_FALSE(view.Zoom().Zoomed());
+}
+
+TEST_F(DetectionViewTest, ZoomedInAPictureElementIsASharpBlock) {
+    TForm2 view;
+    view.resize(200, 200);
+    QImage picture = Solid(20, 20, qRgb(200, 200, 200));
+    picture.setPixel(10, 10, qRgb(0, 0, 255));
+    view.SetFrame(picture);
+    Shown(view);
+    Wheel(view, QPointF(105, 105), 100);
+    const QImage shown = Shown(view);
+    // The blue pixel fills a 32 x 32 block, with no blended edge colours.
+    int blue = 0, other = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            if (c == qRgb(0, 0, 255)) ++blue;
+            else if (c != qRgb(200, 200, 200) && qAlpha(c) == 255 && y < shown.height() - 30) ++other;
+        }
+    EXPECT_EQ(blue, 32 * 32);
+    EXPECT_EQ(other, 0);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Texts the detection view draws over the picture (the result badge), in the three
+// languages of the caption tables; the table in force is LanguageIdx.
+
+#include <QString>
+
+namespace vistrel {
+
+enum class ViewText {
+    Pass,       // badge word of a passing lens
+    Fail,       // of a failing one
+    Invalid,    // of a picture that cannot be judged
+    Blemishes,  // "%1 blemishes, largest %2 px"
+    OneBlemish, // "1 blemish, %2 px" (the count is 1)
+    Count
+};
+
+// The text in language `language` (0 English(US), 1 Chinese(Taiwan), 2 Chinese(China)).
+QString ViewTextOf(ViewText text, int language);
+// The text in the table in force.
+QString ViewTextOf(ViewText text);
+
+}  // namespace vistrel

@@ -1,0 +1,62 @@
+#include "InspectionOverlay.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+
+#include "ViewTexts.h"
+
+namespace vistrel {
+
+QString BadgeText(const InspectionResult& result) {
+    const ViewText word = result.verdict == Verdict::Pass   ? ViewText::Pass
+                          : result.verdict == Verdict::Fail ? ViewText::Fail
+                                                            : ViewText::Invalid;
+    const QString count = result.counted == 1 ? ViewTextOf(ViewText::OneBlemish)
+                                              : ViewTextOf(ViewText::Blemishes).arg(result.counted);
+    return ViewTextOf(word) + "  " + QString(count).replace("%2", QString::number(LargestCountedArea(result)));
+}
+
+void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
+                           const std::function<QPointF(QPointF)>& toView, double scale, const QRectF& view,
+                           double centreFraction) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+
+    if (result.zone) {
+        const QPointF centre = toView({result.zone->cx, result.zone->cy});
+        const double radius = result.zone->radius * scale;
+        painter.setPen(QPen(kZoneColour, 1.0));
+        painter.drawEllipse(centre, radius, radius);
+        painter.setPen(QPen(kZoneColour, 1.0, Qt::DashLine));
+        painter.drawEllipse(centre, radius * centreFraction, radius * centreFraction);
+    }
+
+    painter.setPen(QPen(kRingColour, 2.0));
+    for (const Blemish& b : result.blemishes) {
+        if (!b.counted) continue;
+        const double across = std::max({kMinRingDiameter, (std::max(b.width, b.height) + 2) * scale});
+        painter.drawEllipse(toView({b.x, b.y}), across / 2, across / 2);
+    }
+
+    // The badge, top right.
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    const QString text = BadgeText(result);
+    const QFontMetricsF metrics(font);
+    const QSizeF size(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
+    const QRectF badge(QPointF(view.right() - size.width() - 8, view.top() + 8), size);
+    const QColor fill = result.verdict == Verdict::Pass   ? kPassColour
+                        : result.verdict == Verdict::Fail ? kFailColour
+                                                          : kInvalidColour;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(badge, 4, 4);
+    painter.setPen(result.verdict == Verdict::Invalid ? Qt::black : Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+}  // namespace vistrel
