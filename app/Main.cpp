@@ -26,6 +26,7 @@
 #include "ErrorReport.h"
 #include "Help.h"
 #include "LanguageSwitch.h"
+#include "LocalFileName.h"
 #include "ParameterPanel.h"
 #include "PresetParameters.h"
 #include "SettingsFile.h"
@@ -277,7 +278,7 @@ void TVistrel_Form::dropEvent(QDropEvent* event) {
     if (urls.isEmpty()) return;
     event->acceptProposedAction();
     const int count = int(urls.size());
-    const QString first = urls.constFirst().toLocalFile();
+    const QString first = LocalFileOfUrl(urls.constFirst());
     // Handled once the drop is over, so its message boxes do not hold up the drag source.
     QTimer::singleShot(0, this, [this, count, first] { RunHandler([&] { pump_->HandleFileDrop(count, first); }); });
 }
