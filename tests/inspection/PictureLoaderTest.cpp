@@ -81,6 +81,22 @@ QByteArray BmpClaiming(qint32 w, qint32 h) {
     return bmp + QByteArray(4000, '\x7f');
 }
 
+// A GIF whose screen and only image claim the given size, with a few bytes of data.
+QByteArray GifClaiming(quint16 w, quint16 h) {
+    QByteArray gif("GIF89a");
+    auto le16 = [&](quint16 v) { gif += char(v & 0xFF); gif += char(v >> 8); };
+    le16(w);
+    le16(h);
+    gif += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);  // two colours
+    gif += ',';
+    le16(0);
+    le16(0);
+    le16(w);
+    le16(h);
+    gif += QByteArray("\x00\x02\x02\x44\x01\x00;", 7);
+    return gif;
+}
+
 // A real (small) JPEG whose frame header is changed to claim the given size.
 QByteArray JpegClaiming(quint16 w, quint16 h) {
     QByteArray jpeg;
@@ -175,6 +191,7 @@ TEST_F(PictureLoaderTest, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader)
         {"claim.png", PngClaiming(16383, 16385)},
         {"claim.bmp", BmpClaiming(16383, 16385)},
         {"claim.jpg", JpegClaiming(16383, 16385)},
+        {"claim.gif", GifClaiming(16383, 16385)},
     };
     for (const auto& c : claims) {
         SCOPED_TRACE(c.name);
