@@ -26,6 +26,8 @@
 #include "ErrorReport.h"
 #include "Help.h"
 #include "LanguageSwitch.h"
+#include "LocalFileName.h"
+#include "MessageTexts.h"
 #include "ParameterPanel.h"
 #include "PresetParameters.h"
 #include "SettingsFile.h"
@@ -83,16 +85,19 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     SourceMode = 0;
     // 7. Settings read: camera and format positions, placement, presets, language. The
     //    current values are the defaults of the entries; the placement applies at once.
+    //    The stored placement is applied once it is placed (9): stored numbers may be
+    //    anything, and the window only ever takes a rectangle it can use.
     const QRect designBounds = BoundsRect();
     WindowSettings stored = CurrentWindowSettings();
     ReadSettings(settingsPath_, stored);
-    SetBoundsRect(QRect(stored.left, stored.top, stored.width, stored.height));
     // 8. The stored preset choice, applied as a click on its button.
     panel_->ApplyStoredPreset();
-    // 9. Window placement. A rectangle other than the design one is an outer rectangle
-    //    (stored, or cut to the desktop): it applies again once the frame is known, so
-    //    that the window neither grows by its frame at every start nor leaves the desktop.
-    PlaceOnDesktop();
+    // 9. Window placement: moved and cut into the desktop, then made usable (title bar on
+    //    the desktop, at least the design size); the close writes back what applies. A
+    //    rectangle other than the design one is an outer rectangle: it applies again once
+    //    the frame is known, so that the window neither grows by its frame at every start
+    //    nor leaves the desktop.
+    PlaceOnDesktop(WindowBounds{stored.left, stored.top, stored.width, stored.height}, designBounds.size());
     if (BoundsRect() != designBounds) pendingBounds_ = BoundsRect();
     // 10. The detection view stays hidden, and Timer1 off, until a source starts.
     cameraWindow_.HideInspectionView();
@@ -107,10 +112,12 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     FormResize(this);
 }
 
-void TVistrel_Form::PlaceOnDesktop() {
-    const ScreenMetrics metrics = options_.screenMetrics(*this);
-    if (metrics.desktop.isEmpty()) return;
-    SetBoundsRect(PlaceWindow(BoundsRect(), metrics.desktop));
+void TVistrel_Form::PlaceOnDesktop(const WindowBounds& stored, const QSize& designSize) {
+    // Without a screen to measure, the desktop counts as large enough for any window.
+    constexpr int kUnknownDesktopSide = 32767;
+    QSize desktop = options_.screenMetrics(*this).desktop;
+    if (desktop.isEmpty()) desktop = QSize(kUnknownDesktopSide, kUnknownDesktopSide);
+    SetBoundsRect(UsableWindowRect(PlaceWindow(stored, desktop), desktop, designSize));
 }
 
 QRect TVistrel_Form::BoundsRect() const {
@@ -204,6 +211,21 @@ void TVistrel_Form::closeEvent(QCloseEvent* event) {
     try {
         FormClose(this);
         event->accept();
+    } catch (const SettingsWriteError& error) {
+        // The first failure keeps the window open after its error box. A file that still
+        // cannot be written would keep it open for ever: from the second failure on the
+        // operator may close without saving the settings.
+        if (settingsWriteFailed_) {
+            const QString question = error.Message() + QStringLiteral("\n\n") + Message(MessageText::CloseWithoutSavingSettings);
+            if (AppDialogs().Confirm(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                event->accept();
+            else
+                event->ignore();
+            return;
+        }
+        settingsWriteFailed_ = true;
+        event->ignore();
+        ReportHandlerError(std::current_exception());
     } catch (...) {
         event->ignore();
         ReportHandlerError(std::current_exception());
@@ -277,7 +299,7 @@ void TVistrel_Form::dropEvent(QDropEvent* event) {
     if (urls.isEmpty()) return;
     event->acceptProposedAction();
     const int count = int(urls.size());
-    const QString first = urls.constFirst().toLocalFile();
+    const QString first = LocalFileOfUrl(urls.constFirst());
     // Handled once the drop is over, so its message boxes do not hold up the drag source.
     QTimer::singleShot(0, this, [this, count, first] { RunHandler([&] { pump_->HandleFileDrop(count, first); }); });
 }

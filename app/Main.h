@@ -178,7 +178,9 @@ private:
     void BindSourceHandlers();
     // Places the anchored controls for a client area of `client`.
     void ArrangeClientArea(QSize client);
-    void PlaceOnDesktop();
+    // Places the stored outer rectangle `stored` on the desktop: the placement steps,
+    // then a usable rectangle (UsableWindowRect, at least `designSize`).
+    void PlaceOnDesktop(const WindowBounds& stored, const QSize& designSize);
     // Applies the outer rectangle that creation placed before the frame was known, once
     // the window is shown with its frame.
     void ApplyPendingBounds();
@@ -190,6 +192,8 @@ private:
     std::optional<QRect> pendingBounds_;
     SingleInstanceLock instanceLock_;
     bool refused_ = false;
+    // A close has failed because the settings could not be written.
+    bool settingsWriteFailed_ = false;
     // The camera controls see the window through cameraWindow_; both exist before
     // creation lists the cameras.
     MainCameraWindow cameraWindow_{*this};

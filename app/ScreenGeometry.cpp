@@ -18,19 +18,32 @@ ScreenMetrics QueryScreenMetrics(const QWidget& window) {
     return metrics;
 }
 
+WindowBounds PlaceWindow(const WindowBounds& bounds, const QSize& desktop) {
+    const qint64 w = desktop.width();
+    const qint64 h = desktop.height();
+    WindowBounds placed = bounds;
+    if (placed.left < 0) placed.left = 0;
+    if (placed.left + placed.width > w) placed.left = std::max<qint64>(w - placed.width, 0);
+    if (placed.top + placed.height > h) placed.top = std::max<qint64>(h - placed.height, 0);
+    placed.width = std::min(placed.width, w - placed.left);
+    placed.height = std::min(placed.height, h - placed.top);
+    return placed;
+}
+
 QRect PlaceWindow(const QRect& bounds, const QSize& desktop) {
-    const int w = desktop.width();
-    const int h = desktop.height();
-    int left = bounds.x();
-    int top = bounds.y();
-    int width = bounds.width();
-    int height = bounds.height();
-    if (left < 0) left = 0;
-    if (left + width > w) left = std::max(w - width, 0);
-    if (top + height > h) top = std::max(h - height, 0);
-    width = std::min(width, w - left);
-    height = std::min(height, h - top);
-    return {left, top, width, height};
+    const WindowBounds placed = PlaceWindow(WindowBounds{bounds.x(), bounds.y(), bounds.width(), bounds.height()}, desktop);
+    return {int(placed.left), int(placed.top), int(placed.width), int(placed.height)};
+}
+
+QRect UsableWindowRect(const WindowBounds& placed, const QSize& desktop, const QSize& minimum) {
+    WindowBounds usable = placed;
+    usable.width = std::max<qint64>(usable.width, std::min(minimum.width(), desktop.width()));
+    usable.height = std::max<qint64>(usable.height, std::min(minimum.height(), desktop.height()));
+    usable.top = std::max<qint64>(usable.top, 0);
+    // The same steps again: the larger window is pulled and cut into the desktop, which
+    // no longer moves it above 0 and leaves it at least `minimum` within the desktop.
+    usable = PlaceWindow(usable, desktop);
+    return {int(usable.left), int(usable.top), int(usable.width), int(usable.height)};
 }
 
 namespace {

@@ -13,8 +13,10 @@
 //
 // Everything runs on the GUI thread, and nothing here waits for the camera: frames and
 // bus messages are taken when they are there. A camera that fails while running (an
-// error, unplugged, no more frames) is stopped quietly; the window keeps its state and
-// the view its last picture until the operator presses Stop.
+// error, unplugged, no more frames) is stopped quietly, after the frames already on
+// their way have come in (the only wait, bounded by kFailureDrainMs); the window keeps
+// its state and the view the newest picture that arrived before the failure until the
+// operator presses Stop.
 
 #include <QImage>
 #include <QObject>

@@ -192,6 +192,7 @@ bool BuildCaptureGraph(CaptureGraph& graph, const TVideoDeviceEntry& deviceEntry
     graph.Sink.reset(GST_ELEMENT(gst_object_ref(sink)));
     graph.Failed = false;
     graph.FailureText.clear();
+    graph.FrameAtFailure.reset();
     graph.Pipeline = std::move(pipeline);  // last: from here on the camera counts as running
     return true;
 }
@@ -209,6 +210,7 @@ void ReleaseCaptureGraph(CaptureGraph& graph) {
     StopCaptureGraph(graph);
     graph.Pipeline.reset();
     graph.Sink.reset();
+    graph.FrameAtFailure.reset();
     graph.Device.reset();
 }
 
@@ -235,14 +237,31 @@ bool HandleCaptureBus(CaptureGraph& graph) {
             break;
         }
     }
-    // A failed camera is stopped at once so that the device is free again; the handle
-    // stays, so the window keeps its state until the operator presses Stop.
-    if (failedNow) StopCaptureGraph(graph);
-    return failedNow;
+    if (!failedNow) return false;
+    // The frames that left the camera before it failed are still on their way through
+    // the queue and the converter, followed by the end of the stream (which a failing
+    // source sends after its error). They are let in, and the newest is kept; stopping
+    // at once would drop them with the sink's queue.
+    if (graph.Sink) {
+        GstAppSink* sink = GST_APP_SINK(graph.Sink.get());
+        const gint64 deadline = g_get_monotonic_time() + gint64(kFailureDrainMs) * 1000;
+        for (;;) {
+            const gint64 left = deadline - g_get_monotonic_time();
+            if (left <= 0) break;
+            GstSamplePtr frame(gst_app_sink_try_pull_sample(sink, GstClockTime(left) * 1000));
+            if (!frame) break;  // the end of the stream, or the time is up
+            graph.FrameAtFailure = std::move(frame);
+        }
+    }
+    // A failed camera is stopped so that the device is free again; the handle stays, so
+    // the window keeps its state until the operator presses Stop.
+    StopCaptureGraph(graph);
+    return true;
 }
 
-GstSamplePtr TakeNewestFrame(const CaptureGraph& graph) {
-    if (!graph.Sink || graph.Failed) return {};
+GstSamplePtr TakeNewestFrame(CaptureGraph& graph) {
+    if (graph.Failed) return std::move(graph.FrameAtFailure);
+    if (!graph.Sink) return {};
     return GstSamplePtr(gst_app_sink_try_pull_sample(GST_APP_SINK(graph.Sink.get()), 0));
 }
 

@@ -27,6 +27,7 @@ struct CaptureGraph {
     GstObjectPtr<GstElement> Pipeline;  // set exactly while the camera counts as running
     bool Failed = false;                // the camera reported an error or ran out of frames
     QString FailureText;                // what it reported
+    GstSamplePtr FrameAtFailure;        // the newest frame that had arrived when it failed
 
     bool Running() const { return Pipeline != nullptr; }
 
@@ -66,12 +67,17 @@ void ReleaseCaptureGraph(CaptureGraph& graph);
 
 // Handles the messages waiting on the pipeline's bus, without waiting for any: an
 // error or the end of the stream stops the pipeline and marks the graph failed.
-// Returns true when the graph failed during this call.
+// Before it stops, the frames already on their way to the sink are let in (until the
+// end of the stream reaches it, at most kFailureDrainMs) and the newest is kept in
+// FrameAtFailure. Returns true when the graph failed during this call.
 bool HandleCaptureBus(CaptureGraph& graph);
 
+inline constexpr int kFailureDrainMs = 1000;
+
 // Takes the newest frame from the sink, when one arrived since the last call, without
-// waiting. Returns null when there is none.
-GstSamplePtr TakeNewestFrame(const CaptureGraph& graph);
+// waiting; after a failure, the frame kept at the failure (once). Returns null when
+// there is none.
+GstSamplePtr TakeNewestFrame(CaptureGraph& graph);
 
 // Copies a BGRx frame into `bitmap` (QImage::Format_ARGB32): W x H of the frame,
 // upright, alpha 255. The bitmap is reallocated only when its size or format differs.

@@ -1,12 +1,12 @@
 #include "FramePump.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
 #include <stdexcept>
 
 #include "DetectionView.h"
 #include "Dialogs.h"
+#include "LocalFileName.h"
 
 namespace vistrel {
 
@@ -23,7 +23,8 @@ QString CutDroppedPath(const QString& path) {
 bool TOpenPictureDialog::Execute() {
     const std::optional<QString> confirmed = AppDialogs().OpenPicture(window_.Window(), fileName_, NameFilters());
     if (!confirmed) return false;
-    fileName_ = *confirmed;
+    // Qt shows bytes of a name that are not UTF-8 as U+FFFD; the file keeps its own.
+    fileName_ = ResolveDecodedFileName(*confirmed);
     return true;
 }
 
@@ -80,7 +81,7 @@ void TFramePump::Loadfile1Click(QObject* /*sender*/) {
     // In the loaded-file state the ticks read the new name at once; the failure shown
     // here is the one they would report.
     const bool ticksReadName = SourceMode != 0 && SourceMode != 1;
-    if (!QFileInfo::exists(name)) {
+    if (!FileNameExists(name)) {
         if (ticksReadName) NoteReported(FileSourceKey(2, name));
         throw std::runtime_error(kFileDoesNotExist);
     }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <algorithm>
 #include <stdexcept>
 
 #include "DetectorParameters.h"
@@ -129,13 +130,29 @@ void ParameterPanel::RadioButton4Click() {
 void ParameterPanel::CheckPreset1() { controls_.presetButtons[0]->setChecked(true); }
 
 void ParameterPanel::ApplyStoredPreset() {
+    // Stored presets beyond the sliders are limited as the sliders would limit them, so
+    // that the buttons' captions and the next settings write show what applies.
+    for (int preset = 0; preset < 3; ++preset) {
+        const Preset stored = PresetAt(preset);
+        *stored.blur = std::clamp(*stored.blur, kMinGaussianBlurIdx, kMaxGaussianBlurIdx);
+        *stored.threshold = std::clamp(*stored.threshold, kMinThresholdValue, kMaxThresholdValue);
+    }
     const int index = IsUserPreset(RadioButtonIdx) ? RadioButtonIdx : kDefaultPresetIdx;
     QRadioButton* button = controls_.presetButtons[std::size_t(index)];
-    if (!button->isChecked()) {
+    if (!button->isChecked())
         button->setChecked(true);  // runs its handler
-        return;
-    }
-    RunClickHandler(index);
+    else
+        RunClickHandler(index);
+    // A slider whose position did not change ran no handler, so the parameters may
+    // still hold values read from the file: they take what the sliders show.
+    TakeParametersFromSliders();
+}
+
+void ParameterPanel::TakeParametersFromSliders() {
+    GaussianBlurIdx = controls_.blurSlider->value();
+    ThresholdValue = controls_.thresholdSlider->value();
+    controls_.blurLabel->setText(QString::number(GaussianBlurIdx));
+    controls_.thresholdLabel->setText(QString::number(ThresholdValue));
 }
 
 void ParameterPanel::RunClickHandler(int index) {

@@ -53,9 +53,10 @@ public:
     // Start-up, in the window's creation order: after SetDefaultParameters(), check
     // RadioButton1 (applies preset 1 as a click does) ...
     void CheckPreset1();
-    // ... after the settings read, apply the stored RadioButtonIdx (0..2, any other
-    // value the default pair) exactly as a click on that button does, also when the
-    // button is already checked ...
+    // ... after the settings read, limit the three stored presets to the sliders'
+    // ranges and apply the stored RadioButtonIdx (0..2, any other value the default
+    // pair) exactly as a click on that button does, also when the button is already
+    // checked; the parameters then equal what the sliders show ...
     void ApplyStoredPreset();
     // ... and write the captions of RadioButton1..3 from the three presets.
     void WritePresetCaptions();
@@ -65,6 +66,8 @@ public:
 
 private:
     void SelectPreset(int index);
+    // GaussianBlurIdx, ThresholdValue and their labels from the sliders' positions.
+    void TakeParametersFromSliders();
     void RunClickHandler(int buttonIndex);
     // The stored preset `index` (0..2) took a new value: renew its button's caption.
     void RenewCaption(int index);

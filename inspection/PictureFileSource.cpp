@@ -1,15 +1,15 @@
 #include "PictureFileSource.h"
 
-#include <QFile>
 #include <sys/stat.h>
 
+#include "LocalFileName.h"
 #include "PictureLoader.h"
 
 namespace vistrel {
 
 std::optional<PictureFileSource::FileStamp> PictureFileSource::StampOf(const QString& path) {
     struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    if (path.isEmpty() || ::stat(EncodeFileName(path).constData(), &info) != 0) return std::nullopt;
     FileStamp stamp;
     stamp.device = std::uint64_t(info.st_dev);
     stamp.inode = std::uint64_t(info.st_ino);

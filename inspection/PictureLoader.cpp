@@ -3,6 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "LocalFileName.h"
 
 namespace vistrel {
 
@@ -28,22 +36,70 @@ QByteArray FormatFromExtension(const QString& path) {
     return QImageReader::supportedImageFormats().contains(suffix) ? suffix : QByteArray();
 }
 
+[[noreturn]] void ThrowCannotOpen(const QString& path, const QString& reason) {
+    throw PictureLoadError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
+}
+
 [[noreturn]] void ThrowDecodeFailure(const QString& path) {
     throw PictureLoadError(QStringLiteral("Loading bitmap failed (%1).").arg(path).toStdString());
 }
 
+[[noreturn]] void ThrowTooLarge(const QString& path, const QSize& size) {
+    throw PictureLoadError(QStringLiteral("Loading bitmap failed (%1): picture too large (%2 x %3)")
+                               .arg(path)
+                               .arg(size.width())
+                               .arg(size.height())
+                               .toStdString());
+}
+
+// What a file that is not a regular one is, for the message.
+QString KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("It is a folder.");
+    if (S_ISFIFO(mode)) return QStringLiteral("It is a named pipe, not a regular file.");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("It is a device, not a regular file.");
+    if (S_ISSOCK(mode)) return QStringLiteral("It is a socket, not a regular file.");
+    return QStringLiteral("It is not a regular file.");
+}
+
+// Opens `path` for reading when it is a regular file (following links). The kind is
+// checked before the open, so that a named pipe or a device is never opened, and again
+// on the open file, in case the name was replaced in between.
+void OpenRegularFile(const QString& path, QFile& file) {
+    if (path.isEmpty()) ThrowCannotOpen(path, QStringLiteral("No file name given."));
+    const QByteArray name = EncodeFileName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) ThrowCannotOpen(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode)) ThrowCannotOpen(path, KindOf(info.st_mode));
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) ThrowCannotOpen(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        ThrowCannotOpen(path, KindOf(info.st_mode));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ThrowCannotOpen(path, file.errorString());
+    }
+}
+
+// Bytes the decoder needs for a picture of `size` in `format` at full size.
+qint64 DecodedBytes(const QSize& size, QImage::Format format) {
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return qint64(size.width()) * size.height() * bits / 8;
+}
+
 }  // namespace
 
-QImage LoadPicture(const QString& path) {
-    QFile file(path);
-    const bool isFolder = !path.isEmpty() && QFileInfo(path).isDir();
-    if (path.isEmpty() || isFolder || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = path.isEmpty() ? QStringLiteral("No file name given.")
-                               : isFolder     ? QStringLiteral("It is a folder.")
-                                              : file.errorString();
-        throw PictureLoadError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
-    }
+QSize ReducedPictureSize(const QSize& size) {
+    if (size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide) return size;
+    const QSize reduced = size.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio);
+    return {std::max(reduced.width(), 1), std::max(reduced.height(), 1)};
+}
+
+QImage LoadPicture(const QString& path, qint64 maxPixels) {
+    QFile file;
+    OpenRegularFile(path, file);
 
     QByteArray format = FormatFromSignature(file.peek(16));
     if (format.isEmpty()) format = FormatFromExtension(path);
@@ -52,15 +108,25 @@ QImage LoadPicture(const QString& path) {
     QImageReader reader(&file, format);
     reader.setAllocationLimit(kDecodeAllocationLimitMiB);
     reader.setAutoTransform(false);
+    // The header's size is checked before any pixel is decoded.
     const QSize size = reader.size();
+    const QImage::Format decodedFormat = reader.imageFormat();
+    if (size.isValid() && maxPixels > 0 && qint64(size.width()) * size.height() > maxPixels)
+        ThrowTooLarge(path, size);
     if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-        reader.setScaledSize(size.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio));
+        reader.setScaledSize(ReducedPictureSize(size));
 
     QImage image = reader.read();
-    if (image.isNull()) ThrowDecodeFailure(path);
+    if (image.isNull()) {
+        // A picture within the budget whose decoding needs more than the decoder may take
+        // (16 bits a channel, say) fails for its size, not for its content.
+        if (size.isValid() && DecodedBytes(size, decodedFormat) > qint64(kDecodeAllocationLimitMiB) << 20)
+            ThrowTooLarge(path, size);
+        ThrowDecodeFailure(path);
+    }
     // Formats that decode at full size even when asked for less are reduced here.
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        image = image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = image.scaled(ReducedPictureSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     image.convertTo(QImage::Format_ARGB32);
     if (image.isNull()) ThrowDecodeFailure(path);
     return image;

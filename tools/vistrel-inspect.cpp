@@ -58,7 +58,7 @@ Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options)
     Outcome outcome;
     QImage frame;
     try {
-        frame = LoadPicture(picture.file);
+        frame = LoadPicture(picture.file, options.maxPixels);
     } catch (const std::exception& e) {
         outcome.result.verdict = Verdict::Error;
         outcome.result.error = e.what();

@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProfileNumber.h"
 
@@ -12,13 +18,56 @@ namespace {
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-// Reads the whole file into `bytes`.
+// A file's content as the UTF-8 text the document works on.
+struct FileText {
+    QByteArray utf8;
+    ProfileEncoding encoding = ProfileEncoding::Utf8;
+    bool writesBackExactly = true;  // encoding `utf8` again gives the bytes on disk
+};
+
+QStringConverter::Encoding ConverterOf(ProfileEncoding encoding) {
+    return encoding == ProfileEncoding::Utf16BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE;
+}
+
+// `text` in `encoding`; UTF-16 with its byte order mark.
+QByteArray Encode(const QByteArray& text, ProfileEncoding encoding) {
+    if (encoding == ProfileEncoding::Utf8) return text;
+    QStringEncoder encoder(ConverterOf(encoding), QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(text));
+}
+
+FileText Decode(const QByteArray& bytes) {
+    FileText text;
+    if (bytes.startsWith("\xFF\xFE"))
+        text.encoding = ProfileEncoding::Utf16LittleEndian;
+    else if (bytes.startsWith("\xFE\xFF"))
+        text.encoding = ProfileEncoding::Utf16BigEndian;
+    if (text.encoding == ProfileEncoding::Utf8) {
+        text.utf8 = bytes;
+        return text;
+    }
+    QStringDecoder decoder(ConverterOf(text.encoding), QStringConverter::Flag::Default);  // drops the mark
+    text.utf8 = QString(decoder.decode(bytes)).toUtf8();
+    text.writesBackExactly = !decoder.hasError() && Encode(text.utf8, text.encoding) == bytes;
+    return text;
+}
+
+// Reads the whole file. Only a regular file is read; opening never waits (a named pipe
+// put in the file's place is refused, not waited on).
 LoadResult LoadBytes(const QString& path, QByteArray& bytes) {
-    const QFileInfo info(path);  // follows symbolic links
-    if (!info.exists()) return LoadResult::Missing;
-    if (!info.isFile() || info.size() > ProfileFile::kMaxFileBytes) return LoadResult::Failed;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return LoadResult::Failed;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? LoadResult::Missing : LoadResult::Failed;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > ProfileFile::kMaxFileBytes) {
+        ::close(fd);
+        return LoadResult::Failed;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return LoadResult::Failed;
+    }
     bytes = file.read(ProfileFile::kMaxFileBytes + 1);
     if (bytes.size() > ProfileFile::kMaxFileBytes || file.error() != QFileDevice::NoError)
         return LoadResult::Failed;
@@ -33,12 +82,26 @@ bool MayWrite(const QFileInfo& info) {
     return info.isWritable() && (info.permissions() & anyWriteBit);
 }
 
+// A symbolic link is followed for writing only when it leads to a regular file whose
+// owner also owns the link, so that a link planted in the file's place cannot send the
+// write to somebody else's file, or create a file wherever it points.
+bool MayFollowForWriting(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat link {};
+    if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    struct stat target {};
+    if (::stat(name.constData(), &target) != 0) return false;  // leads nowhere
+    return S_ISREG(target.st_mode) && target.st_uid == link.st_uid;
+}
+
 }  // namespace
 
 ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {
     QByteArray bytes;
-    if (LoadBytes(path_, bytes) == LoadResult::Loaded)
-        snapshot_ = ProfileDocument::Parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (LoadBytes(path_, bytes) != LoadResult::Loaded) return;
+    const FileText text = Decode(bytes);
+    encoding_ = text.encoding;
+    snapshot_ = ProfileDocument::Parse(std::string_view(text.utf8.constData(), std::size_t(text.utf8.size())));
 }
 
 std::optional<std::string> ProfileFile::ReadString(std::string_view section, std::string_view key) const {
@@ -50,31 +113,52 @@ int ProfileFile::ReadInteger(std::string_view section, std::string_view key, int
     return text ? ParseProfileInteger(*text, fallback) : fallback;
 }
 
-bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+bool ProfileFile::Rewrite(const std::function<void(ProfileDocument&)>& change) {
+    return RewriteFile(path_, change, snapshot_, encoding_);
+}
+
+bool ProfileFile::Rewrite(const QString& path, const std::function<void(ProfileDocument&)>& change) {
+    ProfileDocument written;
+    ProfileEncoding encoding = ProfileEncoding::Utf8;
+    return RewriteFile(path, change, written, encoding);
+}
+
+bool ProfileFile::RewriteFile(const QString& path, const std::function<void(ProfileDocument&)>& change,
+                              ProfileDocument& written, ProfileEncoding& encoding) {
+    if (!MayFollowForWriting(path)) return false;
     QByteArray bytes;
-    const LoadResult loaded = LoadBytes(path_, bytes);
+    const LoadResult loaded = LoadBytes(path, bytes);
     if (loaded == LoadResult::Failed) return false;  // never replace what could not be read
-    if (loaded == LoadResult::Loaded && !MayWrite(QFileInfo(path_))) return false;
+    if (loaded == LoadResult::Loaded && !MayWrite(QFileInfo(path))) return false;
+    const FileText text = Decode(bytes);
+    if (!text.writesBackExactly) return false;
 
     ProfileDocument document =
-        ProfileDocument::Parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    document.SetValue(section, key, value);
-    const std::string content = document.Serialize();
-    if (loaded == LoadResult::Loaded && content == std::string_view(bytes.constData(), std::size_t(bytes.size()))) {
-        snapshot_ = std::move(document);
+        ProfileDocument::Parse(std::string_view(text.utf8.constData(), std::size_t(text.utf8.size())));
+    change(document);
+    const std::string serialized = document.Serialize();
+    const QByteArray content = Encode(QByteArray(serialized.data(), qsizetype(serialized.size())), text.encoding);
+    if (loaded == LoadResult::Loaded && content == bytes) {
+        encoding = text.encoding;
+        written = std::move(document);
         return true;  // already there: nothing to replace
     }
 
-    QSaveFile file(path_);
+    QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(content.data(), qint64(content.size())) != qint64(content.size())) {
+    if (file.write(content) != content.size()) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) return false;
-    snapshot_ = std::move(document);
+    encoding = text.encoding;
+    written = std::move(document);
     return true;
+}
+
+bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    return Rewrite([&](ProfileDocument& document) { document.SetValue(section, key, value); });
 }
 
 bool ProfileFile::WriteInteger(std::string_view section, std::string_view key, int value) {

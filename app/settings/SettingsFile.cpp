@@ -83,12 +83,13 @@ SettingsWriteError::SettingsWriteError(const QString& fullPath)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fullPath).toStdString()), path_(fullPath) {}
 
 void WriteSettings(const QString& path, const WindowSettings& window) {
-    ProfileFile file(path);
     // The entries only read `window` here; the table is shared with the read.
     WindowSettings values = window;
-    for (const Entry& entry : Entries(values))
-        if (!file.WriteInteger(entry.section, entry.key, entry.current()))
-            throw SettingsWriteError(QFileInfo(path).absoluteFilePath());
+    const bool written = ProfileFile::Rewrite(path, [&](ProfileDocument& document) {
+        for (const Entry& entry : Entries(values))
+            document.SetValue(entry.section, entry.key, FormatProfileInteger(entry.current()));
+    });
+    if (!written) throw SettingsWriteError(QFileInfo(path).absoluteFilePath());
 }
 
 }  // namespace vistrel

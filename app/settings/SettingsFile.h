@@ -1,6 +1,7 @@
 #pragma once
-// The program's settings file: the INI file beside the executable, read once while the
-// main window is created and written once when it closes.
+// The program's settings file: an INI file, read once while the main window is created
+// and written once when it closes. Its path is given by the caller (by default the
+// executable's path with ".ini" in place of its extension).
 
 #include <QString>
 #include <cstdint>
@@ -50,9 +51,11 @@ private:
     QString path_;
 };
 
-// Writes the sixteen entries in their order, each by its own crash-safe replacement of
-// the file, from `window` and the program's variables. Throws SettingsWriteError at the
-// first entry that cannot be written; the entries written before it stay in the file.
+// Writes the sixteen entries in their order, from `window` and the program's variables,
+// in one crash-safe replacement of the file: it is read once, the entries are changed in
+// memory and the whole file is written and renamed over the old one, so that it holds
+// either the old settings or all the new ones. Throws SettingsWriteError when the file
+// cannot be written (ProfileFile.h says what is refused); nothing is written then.
 void WriteSettings(const QString& path, const WindowSettings& window);
 
 }  // namespace vistrel

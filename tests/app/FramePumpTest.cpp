@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+#include <cstdio>
+#include <sys/stat.h>
 
 #include "AppFixture.h"
 #include "ErrorReport.h"
@@ -40,6 +42,9 @@ protected:
     void Drop(const QStringList& paths) {
         QList<QUrl> urls;
         for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+        DropUrls(urls);
+    }
+    void DropUrls(const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
         // Qt hands the drop to the widget that accepted the drag's entry.
@@ -70,12 +75,16 @@ TEST_F(FramePumpTest, LoadFileCancelledChangesNothing) {
 
 TEST_F(FramePumpTest, LoadFileOfAMissingOrUndecodableFileReportsAndKeepsTheState) {
     const QString text = WriteText("notes.png", "not a picture");
+    // Nobody writes into the pipe: a program that opened it would freeze.
+    const QString fifo = files.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         QString path;
         QString error;
     } cases[] = {
         {files.filePath("gone.png"), "File does not exist."},
         {text, QStringLiteral("Loading bitmap failed (%1).").arg(text)},
+        {fifo, QStringLiteral("Cannot open file \"%1\". It is a named pipe, not a regular file.").arg(fifo)},
     };
     for (const auto& c : cases) {
         dialogs.errors.clear();
@@ -132,6 +141,8 @@ TEST_F(FramePumpTest, DropsThatCannotBeShownAreReportedAndStillStartThePump) {
     const QString text = WriteText("notes.txt", "hello");
     QDir(files.path()).mkdir("folder");
     const QString folder = files.filePath("folder");
+    const QString fifo = files.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         const char* what;
         QStringList paths;
@@ -141,6 +152,7 @@ TEST_F(FramePumpTest, DropsThatCannotBeShownAreReportedAndStillStartThePump) {
         {"two files", {picture, text}, "Only one test scrip drop allowed!", QString()},
         {"a folder", {folder}, "Unsupported image file!", folder},
         {"a text file", {text}, "Unsupported image file!", text},
+        {"a named pipe", {fifo}, "Unsupported image file!", fifo},
     };
     for (const auto& c : cases) {
         window.reset();
@@ -155,6 +167,33 @@ TEST_F(FramePumpTest, DropsThatCannotBeShownAreReportedAndStillStartThePump) {
         EXPECT_TRUE(Inspecting()) << c.what;
         EXPECT_TRUE(Frame().isNull()) << c.what;
     }
+}
+
+TEST_F(FramePumpTest, PictureWhoseNameIsNotUtf8LoadsFromTheDialogAndFromADrop) {
+    const QByteArray raw = QFile::encodeName(files.path()) + "/lat\xE9.png";
+    {
+        QFile file;
+        FILE* out = std::fopen(raw.constData(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(file.open(out, QIODevice::WriteOnly));
+        ASSERT_TRUE(SpotPicture().save(&file, "png"));
+        file.close();
+        std::fclose(out);
+    }
+    // The dialog answers with the name as Qt shows it.
+    LoadFile(QFile::decodeName(raw));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(' ').toStdString();
+    EXPECT_EQ(SourceMode, 2);
+    EXPECT_EQ(Frame().size(), QSize(64, 48));
+    Tick();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    window.reset();
+    Open();
+    DropUrls({QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))});
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(' ').toStdString();
+    EXPECT_EQ(SourceMode, 1);
+    EXPECT_EQ(Frame().size(), QSize(64, 48));
 }
 
 TEST_F(FramePumpTest, LongDroppedPathIsCutTo260Characters) {

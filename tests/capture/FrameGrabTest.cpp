@@ -2,6 +2,8 @@
 // kept between grabs, and the detector's marks on a camera frame.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "BlemishDetector.h"
 #include "CameraControls.h"
 #include "CameraTestSupport.h"
@@ -123,6 +125,29 @@ TEST_F(FrameGrabTest, DetectionMarksTheSpotAndTheNextGrabStartsClean) {
     controls.Button2Click();
     EXPECT_EQ(window.bitmap, clean);
     EXPECT_EQ(DetectBlemishes(ViewOfImage(window.bitmap)), marked);  // marks do not pile up
+}
+
+TEST_F(FrameGrabTest, FrameThatArrivedBeforeTheFailureIsKeptEvenIfNeverGrabbed) {
+    // No grab runs until the failure has been noticed by the bus poll: the frames the
+    // camera delivered before it failed are still the ones shown.
+    auto cameras = DefaultFakeCameras();
+    cameras[3].FailAfterFrames = 3;
+    SetFakeCameras(cameras);
+    controls.ListCameras();
+    Start(3, 1);  // Lens Station, YUY2 640x480
+    QElapsedTimer clock;
+    clock.start();
+    while (!controls.CameraFailed() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(controls.CameraFailed());
+    EXPECT_EQ(controls.FramesTaken(), 0u);
+    EXPECT_TRUE(controls.Button2Click());
+    EXPECT_EQ(controls.FramesTaken(), 1u);
+    EXPECT_EQ(window.bitmap.size(), QSize(640, 480));
+    const QImage kept = window.bitmap.copy();
+    // Every later grab copies the same frame again.
+    EXPECT_TRUE(controls.Button2Click());
+    EXPECT_EQ(controls.FramesTaken(), 1u);
+    EXPECT_EQ(window.bitmap, kept);
 }
 
 TEST_F(FrameGrabTest, StopDropsTheKeptFrame) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "PictureLoader.h"
@@ -48,7 +49,7 @@ protected:
 };
 
 // A PNG whose header claims the given size, with no usable pixel data.
-QByteArray PngClaiming(quint32 w, quint32 h) {
+QByteArray PngClaiming(quint32 w, quint32 h, quint8 bitDepth = 8) {
     auto chunk = [](const QByteArray& type, const QByteArray& data) {
         QByteArray out;
         QDataStream s(&out, QIODevice::WriteOnly);
@@ -63,9 +64,54 @@ QByteArray PngClaiming(quint32 w, quint32 h) {
     };
     QByteArray ihdr;
     QDataStream s(&ihdr, QIODevice::WriteOnly);
-    s << w << h << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    s << w << h << bitDepth << quint8(6) << quint8(0) << quint8(0) << quint8(0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0')) +
            chunk("IEND", {});
+}
+
+// A BMP header claiming the given size (24 bits a pixel), followed by a few bytes.
+QByteArray BmpClaiming(qint32 w, qint32 h) {
+    QByteArray bmp;
+    QDataStream s(&bmp, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    const quint32 rowBytes = (quint32(w) * 3 + 3) & ~3u;
+    s << quint8('B') << quint8('M') << quint32(54 + rowBytes * quint32(h)) << quint32(0) << quint32(54);
+    s << quint32(40) << w << h << quint16(1) << quint16(24) << quint32(0) << quint32(rowBytes * quint32(h))
+      << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    return bmp + QByteArray(4000, '\x7f');
+}
+
+// A GIF whose screen and only image claim the given size, with a few bytes of data.
+QByteArray GifClaiming(quint16 w, quint16 h) {
+    QByteArray gif("GIF89a");
+    auto le16 = [&](quint16 v) { gif += char(v & 0xFF); gif += char(v >> 8); };
+    le16(w);
+    le16(h);
+    gif += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);  // two colours
+    gif += ',';
+    le16(0);
+    le16(0);
+    le16(w);
+    le16(h);
+    gif += QByteArray("\x00\x02\x02\x44\x01\x00;", 7);
+    return gif;
+}
+
+// A real (small) JPEG whose frame header is changed to claim the given size.
+QByteArray JpegClaiming(quint16 w, quint16 h) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    small.save(&buffer, "jpeg");
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0) return {};
+    jpeg[sof + 5] = char(h >> 8);
+    jpeg[sof + 6] = char(h & 0xFF);
+    jpeg[sof + 7] = char(w >> 8);
+    jpeg[sof + 8] = char(w & 0xFF);
+    return jpeg;
 }
 
 }  // namespace
@@ -133,7 +179,107 @@ TEST_F(PictureLoaderTest, TruncatedAndCorruptFilesFail) {
 
 TEST_F(PictureLoaderTest, HugeClaimedSizeFailsWithoutAllocatingIt) {
     const QString path = Write("huge.png", PngClaiming(100000, 100000));
-    EXPECT_EQ(ErrorOf(path), "Loading bitmap failed (" + path.toStdString() + ").");
+    EXPECT_EQ(ErrorOf(path), "Loading bitmap failed (" + path.toStdString() + "): picture too large (100000 x 100000)");
+}
+
+TEST_F(PictureLoaderTest, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader) {
+    // A few kilobytes that claim 16383 x 16385 pixels: refused before anything is decoded.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } claims[] = {
+        {"claim.png", PngClaiming(16383, 16385)},
+        {"claim.bmp", BmpClaiming(16383, 16385)},
+        {"claim.jpg", JpegClaiming(16383, 16385)},
+        {"claim.gif", GifClaiming(16383, 16385)},
+    };
+    for (const auto& c : claims) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 8192);
+        const QString path = Write(c.name, c.bytes);
+        EXPECT_EQ(ErrorOf(path), "Loading bitmap failed (" + path.toStdString() + "): picture too large (16383 x 16385)");
+    }
+}
+
+TEST_F(PictureLoaderTest, ThePixelBudgetIsTheCallersChoice) {
+    const QString path = Save(Pattern(100, 40, false), "p.png", "png");
+    const struct {
+        qint64 maxPixels;
+        bool loads;
+    } cases[] = {{3999, false}, {4000, true}, {0, true}, {-1, true}, {vistrel::kDefaultMaxPicturePixels, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxPixels);
+        try {
+            EXPECT_EQ(LoadPicture(path, c.maxPixels).size(), QSize(100, 40));
+            EXPECT_TRUE(c.loads);
+        } catch (const PictureLoadError& e) {
+            EXPECT_FALSE(c.loads);
+            EXPECT_EQ(std::string(e.what()), "Loading bitmap failed (" + path.toStdString() + "): picture too large (100 x 40)");
+        }
+    }
+}
+
+TEST_F(PictureLoaderTest, SixteenBitPictureBeyondTheDecodersMemoryGivesTheSameReason) {
+    // 16384 x 16384 at 16 bits a channel needs 2 GiB: more than the decoder may take,
+    // also when the caller lifts the pixel budget.
+    const QString path = Write("deep.png", PngClaiming(16384, 16384, 16));
+    const std::string tooLarge = "Loading bitmap failed (" + path.toStdString() + "): picture too large (16384 x 16384)";
+    EXPECT_EQ(ErrorOf(path), tooLarge);
+    try {
+        LoadPicture(path, 0);
+        FAIL() << "decoded";
+    } catch (const PictureLoadError& e) {
+        EXPECT_EQ(std::string(e.what()), tooLarge);
+    }
+}
+
+TEST_F(PictureLoaderTest, ThinPicturesKeepAtLeastOnePixelOnTheShortSide) {
+    const struct {
+        const char* name;
+        const char* format;
+        QSize size;
+        QSize reduced;
+    } cases[] = {
+        {"tall.jpg", "jpeg", {1, 65500}, {1, 16384}},
+        {"wide.png", "png", {100000, 1}, {16384, 1}},
+        {"tall.bmp", "bmp", {2, 40000}, {1, 16384}},
+        {"thin.bmp", "bmp", {1, 40000}, {1, 16384}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vistrel::ReducedPictureSize(c.size), c.reduced);
+        QImage picture(c.size, QImage::Format_RGB32);
+        picture.fill(qRgb(90, 90, 90));
+        const QImage img = LoadPicture(Save(picture, c.name, c.format));
+        EXPECT_EQ(img.size(), c.reduced);
+        EXPECT_EQ(img.format(), QImage::Format_ARGB32);
+        EXPECT_NEAR(qRed(img.pixel(0, img.height() - 1)), 90, 3);
+    }
+}
+
+TEST_F(PictureLoaderTest, OnlyRegularFilesAreReadAndOthersAreRefusedAtOnce) {
+    const QString picture = Save(Pattern(4, 3, false), "p.png", "png");
+    const QString fifo = Path("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = Path("link-to-pipe.png");
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString linkToPicture = Path("link.png");
+    ASSERT_TRUE(QFile::link(picture, linkToPicture));
+    QDir(dir.path()).mkdir("folder.png");
+
+    EXPECT_EQ(LoadPicture(linkToPicture).size(), QSize(4, 3));
+    // Nobody writes into the pipe: a loader that opened it would wait for ever.
+    const struct {
+        QString path;
+        const char* reason;
+    } refused[] = {
+        {fifo, "It is a named pipe, not a regular file."},
+        {linkToFifo, "It is a named pipe, not a regular file."},
+        {"/dev/zero", "It is a device, not a regular file."},
+        {Path("folder.png"), "It is a folder."},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(ErrorOf(c.path), "Cannot open file \"" + c.path.toStdString() + "\". " + c.reason);
 }
 
 TEST_F(PictureLoaderTest, PicturesBeyondTheLargestSideAreReducedKeepingProportions) {

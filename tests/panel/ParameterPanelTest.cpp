@@ -218,14 +218,35 @@ TEST_F(PanelTest, StoredSelectionIsAppliedAsAClick) {
     }
 }
 
-TEST_F(PanelTest, StoredParameterOutOfStepStaysUntilItsSliderMoves) {
+TEST_F(PanelTest, StoredParametersOutOfStepTakeWhatTheSlidersShow) {
+    // Preset 1 says (251, 2) and the sliders already stand there, so applying it moves
+    // no slider and runs no handler: the stored values must not stay in force anyway.
     StartUp([] {
         RadioButtonIdx = 0;
-        ThresholdValue = 7;  // preset 1 says 2, and the slider is already at 2
+        GaussianBlurIdx = 9;
+        ThresholdValue = -10;
     });
-    EXPECT_EQ(ThresholdValue, 7);
+    EXPECT_EQ(GaussianBlurIdx, 251);
+    EXPECT_EQ(ThresholdValue, 2);
+    EXPECT_EQ(blurLabel->text(), "251");
+    EXPECT_EQ(thresholdLabel->text(), "2");
     threshold->setValue(4);
     EXPECT_EQ(ThresholdValue, 4);
+}
+
+TEST_F(PanelTest, StoredPresetsBeyondTheSlidersAreLimitedWhenApplied) {
+    StartUp([] {
+        RadioButtonIdx = 2;
+        PresetBlur1 = 500;
+        PresetThreshold1 = -20;
+        PresetBlur2 = -1;
+        PresetThreshold2 = 11;
+        PresetBlur3 = 301;
+        PresetThreshold3 = -11;
+    });
+    EXPECT_EQ(QList<int>({PresetBlur1, PresetThreshold1, PresetBlur2, PresetThreshold2, PresetBlur3, PresetThreshold3}),
+              QList<int>({300, -10, 0, 10, 300, -10}));
+    EXPECT_EQ(QList<int>({GaussianBlurIdx, ThresholdValue}), QList<int>({300, -10}));
 }
 
 TEST_F(PanelTest, AnySequenceKeepsTheInvariant) {

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProfileFile.h"
+#include "ProfileDocument.h"
 #include "QtPrint.h"
 
 namespace vistrel {
@@ -101,12 +104,82 @@ TEST_F(ProfileFileTest, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
     EXPECT_EQ(Contents(target), "[S]\nk=2\n");
 }
 
-TEST_F(ProfileFileTest, LinkToAMissingFileCreatesTheTarget) {
-    const QString target = dir.filePath("elsewhere.ini");
-    ASSERT_TRUE(QFile::link(target, path));
-    ASSERT_TRUE(ProfileFile(path).WriteInteger("S", "k", 1));
-    EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(Contents(target), "[S]\nk=1\n");
+TEST_F(ProfileFileTest, LinkIsFollowedForWritingOnlyToARegularFileOfTheLinksOwner) {
+    // Anything else is refused like a read-only file: nothing is created or changed
+    // where the link points, and writing never waits on a pipe.
+    const QString folder = dir.filePath("folder");
+    QDir(dir.path()).mkdir("folder");
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString foreign = dir.filePath("foreign.ini");
+    Store(foreign, "[S]\nk=1\n");
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), ::getuid() + 1, ::getgid()), 0) << "run as root";
+    const struct {
+        const char* what;
+        QString target;
+    } refused[] = {
+        {"a missing file", dir.filePath("elsewhere.ini")},
+        {"a device", "/dev/null"},
+        {"a folder", folder},
+        {"a named pipe", fifo},
+        {"another user's file", foreign},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(c.target, path));
+        EXPECT_FALSE(ProfileFile(path).WriteInteger("S", "k", 2));
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere.ini")));
+    EXPECT_EQ(Contents(foreign), "[S]\nk=1\n");
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST_F(ProfileFileTest, Utf16FilesAreReadAndWrittenBackInTheirEncoding) {
+    const struct {
+        const char* what;
+        QStringConverter::Encoding encoding;
+        QByteArray bom;
+    } cases[] = {
+        {"little endian", QStringConverter::Utf16LE, "\xFF\xFE"},
+        {"big endian", QStringConverter::Utf16BE, "\xFE\xFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto utf16 = [&](const QString& text) { return c.bom + QStringEncoder(c.encoding).encode(text); };
+        Store(path, utf16(QString::fromUtf16(u"; Fenster \u6a19\u6e96\r\n[S]\r\nk=1\r\n")));
+        ProfileFile file(path);
+        EXPECT_EQ(file.ReadInteger("S", "k", 0), 1);
+        ASSERT_TRUE(file.Rewrite([](ProfileDocument& document) {
+            document.SetValue("S", "k", "2");
+            document.SetValue("T", "j", "3");
+        }));
+        EXPECT_EQ(Contents(path), utf16(QString::fromUtf16(u"; Fenster \u6a19\u6e96\r\n[S]\r\nk=2\r\n\r\n[T]\r\nj=3\r\n")));
+        EXPECT_EQ(ProfileFile(path).ReadInteger("T", "j", 0), 3);
+    }
+    // Broken UTF-16 (a cut-off last character) is read, but not written back changed.
+    Store(path, QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0" "1\0\n", 17));
+    ProfileFile broken(path);
+    EXPECT_EQ(broken.ReadInteger("S", "k", 0), 1);
+    EXPECT_FALSE(broken.WriteInteger("S", "k", 2));
+    EXPECT_EQ(Contents(path).size(), 17);
+}
+
+TEST_F(ProfileFileTest, RewriteIsOneReplacementAndAFailedChangeWritesNothing) {
+    Store(path, "[S]\nk=1\n");
+    const ino_t before = Inode(path);
+    EXPECT_THROW(ProfileFile::Rewrite(path, [](ProfileDocument& document) {
+        document.SetValue("S", "k", "2");
+        document.SetValue("S", "bad=key", "3");
+    }), std::invalid_argument);
+    EXPECT_EQ(Contents(path), "[S]\nk=1\n");
+    EXPECT_EQ(Inode(path), before);
+    ASSERT_TRUE(ProfileFile::Rewrite(path, [](ProfileDocument& document) {
+        document.SetValue("S", "k", "2");
+        document.SetValue("T", "j", "3");
+    }));
+    EXPECT_EQ(Contents(path), "[S]\nk=2\n\n[T]\nj=3\n");
 }
 
 TEST_F(ProfileFileTest, WhatCannotBeReadIsNeitherReadNorOverwritten) {

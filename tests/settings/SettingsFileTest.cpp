@@ -7,7 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <climits>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "CaptionTables.h"
 #include "DetectorParameters.h"
@@ -185,6 +190,62 @@ TEST_F(SettingsFileTest, RewritingKeepsForeignLinesAndReplacesEntriesInPlace) {
                                  "[Extra]\r\nmine=keep\r\n\r\n[WebCam]\r\n"))
         << after.toStdString();
     EXPECT_EQ(ReadFrom(nullptr).language, 2);
+}
+
+TEST_F(SettingsFileTest, AllSixteenEntriesGoIntoTheFileInOneReplacement) {
+    // A crash during the close leaves the old settings or all the new ones: the new
+    // file appears under its name exactly once, by a rename.
+    Store(path, "; mine\n[Placement]\nTop=1\nLeft=2\nWidth=3\nHeight=4\n");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    WindowSettings window;
+    Apply(kStartUp, window);
+    window.top = 40;
+    window.left = 50;
+    WriteSettings(path, window);
+
+    int renamedOnto = 0, writtenInPlace = 0;
+    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && QByteArray(event->name) == "Vistrel.ini") {
+                renamedOnto += (event->mask & IN_MOVED_TO) != 0;
+                writtenInPlace += (event->mask & IN_CLOSE_WRITE) != 0;
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(renamedOnto, 1);
+    EXPECT_EQ(writtenInPlace, 0);
+    State expected = kStartUp;
+    expected.top = 40;
+    expected.left = 50;
+    EXPECT_EQ(ReadFrom(nullptr), expected);
+    EXPECT_TRUE(Contents(path).startsWith("; mine\n[Placement]\nTop=40\nLeft=50\n"));
+}
+
+TEST_F(SettingsFileTest, Utf16FileIsReadAndWrittenBackAsUtf16) {
+    const QByteArray bom("\xFF\xFE");
+    auto utf16 = [&](const char* text) { return bom + QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromLatin1(text)); };
+    Store(path, utf16("[Language]\r\nlanguage=1\r\n[Parameter1]\r\nGaussianBlur1 idx=7\r\n"));
+    State expected = kStartUp;
+    expected.language = 1;
+    expected.blur1 = 7;
+    EXPECT_EQ(ReadFrom(nullptr), expected);
+    WindowSettings window;
+    Apply(expected, window);
+    WriteSettings(path, window);
+    const QByteArray written = Contents(path);
+    ASSERT_TRUE(written.startsWith(bom));
+    const QString text = QStringDecoder(QStringConverter::Utf16LE).decode(written.mid(2));
+    EXPECT_TRUE(text.startsWith("[Language]\r\nlanguage=1\r\n[Parameter1]\r\nGaussianBlur1 idx=7\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("[WebCam]\r\nWebCam_index=-1\r\n")) << text.toStdString();
+    EXPECT_FALSE(written.contains("[WebCam]")) << "no UTF-8 text appended";
+    EXPECT_EQ(ReadFrom(nullptr), expected);
 }
 
 TEST_F(SettingsFileTest, ReadOnlyFileRaisesTheErrorWithTheFullPath) {
