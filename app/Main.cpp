@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "AboutBox.h"
+#include "ProfileDocument.h"
 #include "CameraControls.h"
 #include "CaptionTables.h"
 #include "DetectionKeys.h"
@@ -59,6 +60,11 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     pump_ = std::make_unique<TFramePump>(*this, *form2_);
     keyFilter_ = new DetectionKeyFilter(*this);
     BindSourceHandlers();
+    station_ = new InspectionStation(*form2_, this, [this] { return CurrentPictureSource(); });
+    station_->Load(settingsPath_);
+    connect(InspectionSettings1, &QAction::triggered, this, [this] { RunHandler([this] { station_->OpenSettingsDialog(); }); });
+    connect(SaveResult1, &QAction::triggered, this, [this] { RunHandler([this] { station_->SaveResultAsked(); }); });
+    connect(OpenResults1, &QAction::triggered, this, [this] { RunHandler([this] { station_->OpenResultsFolder(); }); });
 }
 
 TVistrel_Form::~TVistrel_Form() = default;
@@ -162,7 +168,15 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
     if (refused_) return;
     // Settings write. A failure throws "Unable to write to <path>": closeEvent reports it
     // and keeps the window open; the next close writes every entry again.
-    WriteSettings(settingsPath_, CurrentWindowSettings());
+    WriteSettings(settingsPath_, CurrentWindowSettings(), [this](ProfileDocument& document) {
+        if (station_) station_->Store(document);
+    });
+}
+
+PictureSource TVistrel_Form::CurrentPictureSource() const {
+    if (SourceMode == 0) return {QString(), ComboBox1->currentText(), ComboBox2->currentText()};
+    if (SourceMode == 1) return {DroppedFileName, QString(), QString()};
+    return {pump_->OpenPictureDialog1.FileName(), QString(), QString()};
 }
 
 WindowSettings TVistrel_Form::CurrentWindowSettings() const {

@@ -11,6 +11,7 @@
 #include "AboutBox.h"
 #include "FramePump.h"
 #include "Help.h"
+#include "InspectionStation.h"
 #include "MainCameraWindow.h"
 #include "ScreenGeometry.h"
 #include "SingleInstance.h"
@@ -98,6 +99,11 @@ public:
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
     QAction* Version1 = nullptr;
+    // The Inspection menu: station settings, saving a result, the results folder.
+    QMenu* Inspection1 = nullptr;
+    QAction* InspectionSettings1 = nullptr;
+    QAction* SaveResult1 = nullptr;
+    QAction* OpenResults1 = nullptr;
 
     // The detection view hosted in FireMonkeyContainer1, the frame pump and the
     // parameter panel (the sliders and preset buttons of GroupBox5 with their handlers).
@@ -106,6 +112,8 @@ public:
     ParameterPanel& Panel() { return *panel_; }
     // The camera: its lists, Start/Stop, the frame grab and its pipeline.
     CameraControls& Camera() { return *camera_; }
+    // The inspection station: zone, criteria and records.
+    InspectionStation& Station() { return *station_; }
 
     // The settings file this window reads and writes.
     const QString& SettingsPath() const { return settingsPath_; }
@@ -186,6 +194,8 @@ private:
     void ApplyPendingBounds();
     // The list positions and the outer rectangle as the settings file stores them.
     WindowSettings CurrentWindowSettings() const;
+    // Where the picture in view comes from, for a saved result.
+    PictureSource CurrentPictureSource() const;
 
     MainWindowOptions options_;
     QString settingsPath_;
@@ -203,6 +213,7 @@ private:
     ParameterPanel* panel_ = nullptr;
     std::unique_ptr<TFramePump> pump_;
     DetectionKeyFilter* keyFilter_ = nullptr;
+    InspectionStation* station_ = nullptr;
 };
 
 }  // namespace vistrel

@@ -202,6 +202,16 @@ void TVistrel_Form::BuildMenu() {
     Version1 = action("Version1", QStringLiteral("Version"));
     MainMenu1->addAction(Version1);
 
+    Inspection1 = new QMenu(QStringLiteral("Inspection"), this);
+    Inspection1->setObjectName(QStringLiteral("Inspection1"));
+    InspectionSettings1 = action("InspectionSettings1", QStringLiteral("Settings..."));
+    SaveResult1 = action("SaveResult1", QStringLiteral("Save result"));
+    // Every key pressed with Ctrl switches detection: saving has a key of its own.
+    SaveResult1->setShortcut(QKeySequence(Qt::Key_F9));
+    OpenResults1 = action("OpenResults1", QStringLiteral("Open results folder"));
+    Inspection1->addActions({InspectionSettings1, SaveResult1, OpenResults1});
+    MainMenu1->addMenu(Inspection1);
+
     // Chinese captions need a taller menu bar than Latin ones (the CJK fallback face has
     // a larger line height). The bar keeps the taller height in every language, so the
     // client area and the view size do not change with the language.

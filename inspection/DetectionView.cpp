@@ -39,6 +39,7 @@ void TForm2::FormCreate(QObject* /*sender*/) {
         if (result_) {
             result_.reset();
             update();
+            emit InspectionStopped();
         }
         return;
     }

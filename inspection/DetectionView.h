@@ -66,6 +66,8 @@ public:
 signals:
     // A detection run finished on a new frame.
     void Inspected(const vistrel::InspectionResult& result);
+    // Detection was switched off: the frames shown carry no result any more.
+    void InspectionStopped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

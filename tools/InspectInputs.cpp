@@ -1,11 +1,16 @@
 #include "InspectInputs.h"
 
+#include "LocalFileName.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
 #include <algorithm>
+#include <dirent.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
 
 namespace vistrel::inspect {
 
@@ -20,6 +25,31 @@ const QSet<QString>& PictureSuffixes() {
         return s;
     }();
     return suffixes;
+}
+
+// The picture files in `folder` (and, with `recursive`, its subfolders). Read with
+// readdir rather than Qt's iterators: Qt cannot name entries whose names are not UTF-8,
+// and skips them. Each folder is read once, so links that lead back up end there.
+QStringList PicturesIn(const QString& folder, bool recursive, std::set<std::pair<dev_t, ino_t>>& seen) {
+    QStringList found;
+    struct stat self {};
+    if (::stat(EncodeFileName(folder).constData(), &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second)
+        return found;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(EncodeFileName(folder).constData()), ::closedir);
+    if (!dir) return found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        const QString path = folder + '/' + DecodeFileName(name);
+        struct stat info {};
+        if (::stat(EncodeFileName(path).constData(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (recursive) found << PicturesIn(path, recursive, seen);
+        } else if (PictureSuffixes().contains(QFileInfo(path).suffix().toLower())) {
+            found << path;
+        }
+    }
+    return found;
 }
 
 QString MarkedName(const QFileInfo& picture) { return picture.completeBaseName() + ".marked.png"; }
@@ -49,14 +79,8 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
             plan.pictures.push_back({input, outputFolder.isEmpty() ? QString() : output.filePath(MarkedName(info))});
             continue;
         }
-        QStringList found;
-        QDirIterator it(input, QDir::Files | QDir::Readable | QDir::NoDotAndDotDot,
-                        recursive ? QDirIterator::Subdirectories | QDirIterator::FollowSymlinks
-                                  : QDirIterator::NoIteratorFlags);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (PictureSuffixes().contains(QFileInfo(path).suffix().toLower())) found << path;
-        }
+        std::set<std::pair<dev_t, ino_t>> seen;
+        QStringList found = PicturesIn(input, recursive, seen);
         const QDir folder(input);
         std::sort(found.begin(), found.end(), [&](const QString& a, const QString& b) {
             return folder.relativeFilePath(a).compare(folder.relativeFilePath(b), Qt::CaseSensitive) < 0;

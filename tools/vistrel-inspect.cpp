@@ -20,6 +20,7 @@
 #include "InspectionReport.h"
 #include "InspectInputs.h"
 #include "InspectOptions.h"
+#include "LocalFileName.h"
 #include "PictureLoader.h"
 #include "ProgressLine.h"
 
@@ -86,8 +87,9 @@ std::string PictureLine(const QString& file, const InspectionResult& r) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // lets Qt find its image format plugins
-    QStringList arguments = app.arguments();  // names decoded as the file system gives them
-    arguments.removeFirst();
+    // File names are bytes: names that are not UTF-8 keep them (Qt's own decoding would not).
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));
 
     std::string problem;
     const std::optional<InspectOptions> parsed = ParseInspectOptions(arguments, problem);

@@ -1,5 +1,8 @@
 #include "Dialogs.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -42,6 +45,14 @@ std::optional<QString> QtDialogs::OpenPicture(QWidget* parent, const QString& cu
     if (!currentFile.isEmpty()) dialog.selectFile(currentFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
+                                          const QString& proposal) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, proposal, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 }  // namespace vistrel

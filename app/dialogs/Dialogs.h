@@ -27,6 +27,10 @@ public:
     // `nameFilters` are Qt file-dialog filters such as "Pictures (*.png *.jpg)".
     virtual std::optional<QString> OpenPicture(QWidget* parent, const QString& currentFile,
                                                const QStringList& nameFilters) = 0;
+    // A one-line text asked for in a modal box with OK and Cancel, `proposal` filled in:
+    // returns the text, or nothing when cancelled.
+    virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                           const QString& proposal) = 0;
 };
 
 // The dialogs in force: Qt's unless a test installed others.
@@ -42,6 +46,8 @@ public:
     QMessageBox::StandardButton Confirm(const QString& text, QMessageBox::StandardButtons buttons) override;
     std::optional<QString> OpenPicture(QWidget* parent, const QString& currentFile,
                                        const QStringList& nameFilters) override;
+    std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& proposal) override;
 };
 
 }  // namespace vistrel

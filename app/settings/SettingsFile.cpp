@@ -82,12 +82,14 @@ void ReadSettings(const QString& path, WindowSettings& window) {
 SettingsWriteError::SettingsWriteError(const QString& fullPath)
     : std::runtime_error(QStringLiteral("Unable to write to %1").arg(fullPath).toStdString()), path_(fullPath) {}
 
-void WriteSettings(const QString& path, const WindowSettings& window) {
+void WriteSettings(const QString& path, const WindowSettings& window,
+                   const std::function<void(ProfileDocument&)>& moreEntries) {
     // The entries only read `window` here; the table is shared with the read.
     WindowSettings values = window;
     const bool written = ProfileFile::Rewrite(path, [&](ProfileDocument& document) {
         for (const Entry& entry : Entries(values))
             document.SetValue(entry.section, entry.key, FormatProfileInteger(entry.current()));
+        if (moreEntries) moreEntries(document);
     });
     if (!written) throw SettingsWriteError(QFileInfo(path).absoluteFilePath());
 }

@@ -5,9 +5,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 namespace vistrel {
+
+class ProfileDocument;
 
 // Camera and format list positions read from the settings file: the low 8 bits of the
 // stored number, taken as signed; negative means none. Never updated while running.
@@ -56,6 +59,8 @@ private:
 // memory and the whole file is written and renamed over the old one, so that it holds
 // either the old settings or all the new ones. Throws SettingsWriteError when the file
 // cannot be written (ProfileFile.h says what is refused); nothing is written then.
-void WriteSettings(const QString& path, const WindowSettings& window);
+// `moreEntries` adds the entries of later sections (after "Language") in the same write.
+void WriteSettings(const QString& path, const WindowSettings& window,
+                   const std::function<void(ProfileDocument&)>& moreEntries = {});
 
 }  // namespace vistrel

@@ -104,12 +104,15 @@ TEST_F(MainWindowTest, EveryControlStandsAtItsDesignPlaceWithItsCaption) {
     EXPECT_EQ(form.font().pixelSize(), 11);
 }
 
-TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpAndVersion) {
+TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpVersionThenInspection) {
     TVistrel_Form& form = Open();
     EXPECT_EQ(form.menuBar(), form.MainMenu1);
     QStringList top;
     for (QAction* action : form.MainMenu1->actions()) top << action->text();
-    EXPECT_EQ(top, QStringList({"File", "Language", "Help", "Version"}));
+    EXPECT_EQ(top, QStringList({"File", "Language", "Help", "Version", "Inspection"}));
+    EXPECT_EQ(form.Inspection1->actions(),
+              QList<QAction*>({form.InspectionSettings1, form.SaveResult1, form.OpenResults1}));
+    EXPECT_EQ(form.SaveResult1->shortcut(), QKeySequence(Qt::Key_F9)) << "saving needs no Ctrl";
     EXPECT_EQ(form.File1->actions(), QList<QAction*>({form.Loadfile1}));
     EXPECT_EQ(form.Loadfile1->text(), "Load file");
     EXPECT_EQ(form.Language1->actions(), QList<QAction*>({form.English1, form.English2, form.ChineseChina1}));

@@ -51,6 +51,11 @@ const ExpectedRow kExpected[] = {
     {"Help1", {u"Help", u"\u8AAA\u660E", u"\u8BF4\u660E"}},
     {"File1", {u"File", u"\u6A94\u6848", u"\u6863\u6848"}},
     {"Loadfile1", {u"Load file", u"\u958B\u555F\u6A94\u6848", u"\u5F00\u542F\u6863\u6848"}},
+    {"Inspection1", {u"Inspection", u"\u6AA2\u6E2C", u"\u68C0\u6D4B"}},
+    {"InspectionSettings1", {u"Settings...", u"\u8A2D\u5B9A...", u"\u8BBE\u5B9A..."}},
+    {"SaveResult1", {u"Save result", u"\u5132\u5B58\u7D50\u679C", u"\u4FDD\u5B58\u7ED3\u679C"}},
+    {"OpenResults1", {u"Open results folder", u"\u958B\u555F\u7D50\u679C\u8CC7\u6599\u593E",
+                      u"\u6253\u5F00\u7ED3\u679C\u6587\u4EF6\u5939"}},
 };
 
 QString Expected(int row, int language) { return QString::fromUtf16(kExpected[row].text[language]); }
@@ -101,6 +106,11 @@ struct Window {
         action(language, "ChineseChina1");
         action(bar, "Help1");
         action(bar, "Version1")->setText("Version");
+        auto* inspection = bar->addMenu("design");
+        inspection->setObjectName("Inspection1");
+        action(inspection, "InspectionSettings1");
+        action(inspection, "SaveResult1");
+        action(inspection, "OpenResults1");
     }
 
     QString Caption(const char* name) const {

@@ -20,6 +20,8 @@ public:
     std::deque<QMessageBox::StandardButton> confirmAnswers;  // empty: Cancel
     std::deque<std::optional<QString>> openAnswers;          // empty: cancelled
     int openDialogCount = 0;
+    QStringList textProposals;                     // the proposal of each text asked for
+    std::deque<std::optional<QString>> textAnswers;  // empty: cancelled
 
     void ShowError(const QString& text) override { errors << text; }
     void ShowMessage(const QString& text) override { messages << text; }
@@ -36,6 +38,15 @@ public:
         if (!openAnswers.empty()) {
             answer.swap(openAnswers.front());
             openAnswers.pop_front();
+        }
+        return answer;
+    }
+    std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString& proposal) override {
+        textProposals << proposal;
+        std::optional<QString> answer;
+        if (!textAnswers.empty()) {
+            answer.swap(textAnswers.front());
+            textAnswers.pop_front();
         }
         return answer;
     }

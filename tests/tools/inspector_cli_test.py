@@ -142,6 +142,11 @@ class Inspector(unittest.TestCase):
             files = [os.path.relpath(p["file"], folder) for p in json.load(f)["pictures"]]
         self.assertEqual(files, ["a.png", "b.png", "sub/c.png"])
         self.assertTrue(os.path.exists(os.path.join(out, "sub", "c.marked.png")))
+        # A link back up the tree is followed once, not forever.
+        os.symlink("..", os.path.join(folder, "sub", "up"))
+        self.assertEqual(run("--recursive", "--report", report, folder).returncode, 0)
+        with open(report) as f:
+            self.assertEqual(len(json.load(f)["pictures"]), 3)
 
     def test_outputs_over_inputs_are_refused_before_any_work(self):
         folder = self.path("in")
@@ -221,6 +226,35 @@ class Inspector(unittest.TestCase):
         a = run("--blur", "500", "--threshold", "1", self.dusty).stdout
         b = run("--blur", "300", "--threshold", "1", self.dusty).stdout
         self.assertEqual(a, b)
+
+    def test_hostile_inputs_are_refused_at_once(self):
+        fifo = self.path("pipe.png")
+        os.mkfifo(fifo)
+        r = run(fifo, self.good)  # a pipe would block a reader forever
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("pipe.png", r.stdout)
+        self.assertIn("1 pass", r.stdout)
+        r = run("--max-pixels", "3000", self.good)  # 64 x 48 = 3072 pixels
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("picture too large (64 x 48)", r.stdout)
+        self.assertEqual(run("--max-pixels", "3072", self.good).returncode, 0)
+
+    def test_names_that_are_not_utf8_are_taken_as_given(self):
+        name = os.path.join(os.fsencode(self.work), b"lat\xe9.png")
+        shutil.copy(self.good, name)
+        r = subprocess.run([INSPECT, name], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        out = self.path("out")
+        r = subprocess.run([INSPECT, "-o", out, name], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        written = os.listdir(os.fsencode(out))
+        self.assertEqual(len(written), 1)
+        self.assertTrue(written[0].startswith(b"lat") and written[0].endswith(b".marked.png"), written)
+        folder = self.path("folder")
+        os.makedirs(folder)
+        shutil.copy(self.good, os.path.join(os.fsencode(folder), b"caf\xe9.png"))
+        r = subprocess.run([INSPECT, folder], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_quiet_prints_only_errors(self):
         r = run("--quiet", self.good, self.broken)

@@ -1,0 +1,45 @@
+#include "StationTexts.h"
+
+#include <array>
+
+#include "CaptionTables.h"
+
+namespace vistrel {
+
+QString StationTextOf(StationText text, int language) {
+    // English(US), Chinese(Taiwan), Chinese(China).
+    static const std::array<std::array<const char*, kLanguageCount>, std::size_t(StationText::Count)> rows{{
+        {"Inspection settings", "檢測設定", "检测设定"},
+        {"Inspection zone", "檢測區域", "检测区域"},
+        {"Whole picture", "整張影像", "整张影像"},
+        {"Image circle (automatic)", "影像圓 (自動)", "影像圆 (自动)"},
+        {"Circle", "圓形", "圆形"},
+        {"Margin (share of the radius)", "邊距 (半徑比例)", "边距 (半径比例)"},
+        {"Centre X (share of the width)", "中心 X (寬度比例)", "中心 X (宽度比例)"},
+        {"Centre Y (share of the height)", "中心 Y (高度比例)", "中心 Y (高度比例)"},
+        {"Radius (1: inscribed circle)", "半徑 (1: 內切圓)", "半径 (1: 内切圆)"},
+        {"Centre region (share of the radius)", "中心區域 (半徑比例)", "中心区域 (半径比例)"},
+        {"Criteria", "判定條件", "判定条件"},
+        {"Smallest counted area (px)", "計入的最小面積 (像素)", "计入的最小面积 (像素)"},
+        {"Most blemishes in the centre", "中心區域最多瑕疵數", "中心区域最多瑕疵数"},
+        {"Most blemishes in the outer region", "外圍區域最多瑕疵數", "外围区域最多瑕疵数"},
+        {"Largest area allowed (px, 0: no limit)", "允許的最大面積 (像素, 0: 不限)", "允许的最大面积 (像素, 0: 不限)"},
+        {"Picture check", "影像檢查", "影像检查"},
+        {"Lowest mean gray level", "平均灰階下限", "平均灰阶下限"},
+        {"Highest mean gray level", "平均灰階上限", "平均灰阶上限"},
+        {"Clipped pixels at most (%)", "過曝或全黑像素上限 (%)", "过曝或全黑像素上限 (%)"},
+        {"Records", "記錄", "记录"},
+        {"Results folder", "結果資料夾", "结果文件夹"},
+        {"Browse...", "瀏覽...", "浏览..."},
+        {"Station", "工作站", "工作站"},
+        {"Operator", "操作員", "操作员"},
+        {"Save every failing lens automatically", "自動儲存每個不合格鏡頭", "自动保存每个不合格镜头"},
+        {"Save result", "儲存結果", "保存结果"},
+        {"Serial number of the lens:", "鏡頭序號:", "镜头序号:"},
+    }};
+    return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
+}
+
+QString StationTextOf(StationText text) { return StationTextOf(text, LanguageIdx); }
+
+}  // namespace vistrel

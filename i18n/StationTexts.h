@@ -1,0 +1,43 @@
+#pragma once
+// Texts of the inspection settings dialog and the serial number prompt, in the three
+// languages of the caption tables.
+
+#include <QString>
+
+namespace vistrel {
+
+enum class StationText {
+    DialogTitle,
+    ZoneGroup,
+    ZoneOff,
+    ZoneAuto,
+    ZoneCircle,
+    Margin,
+    CentreX,
+    CentreY,
+    Radius,
+    CentreRegion,
+    CriteriaGroup,
+    MinArea,
+    MaxCentre,
+    MaxOuter,
+    MaxArea,
+    CheckGroup,
+    LevelMin,
+    LevelMax,
+    MaxClipped,
+    RecordsGroup,
+    ResultsFolder,
+    Browse,
+    Station,
+    Operator,
+    SaveEveryFailure,
+    SaveResultTitle,
+    SerialPrompt,
+    Count
+};
+
+QString StationTextOf(StationText text, int language);
+QString StationTextOf(StationText text);  // in the table in force
+
+}  // namespace vistrel

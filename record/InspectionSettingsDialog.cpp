@@ -1,0 +1,173 @@
+#include "InspectionSettingsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <climits>
+
+#include "StationTexts.h"
+
+namespace vistrel {
+
+namespace {
+
+QDoubleSpinBox* Fraction(QWidget* parent, const char* name, double value, double min, double max) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(name);
+    box->setDecimals(3);
+    box->setSingleStep(0.01);
+    box->setRange(min, max);
+    box->setValue(value);
+    return box;
+}
+
+QSpinBox* Count(QWidget* parent, const char* name, long value, int min) {
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(min, INT_MAX);
+    box->setValue(int(std::min<long>(value, INT_MAX)));
+    return box;
+}
+
+QString T(StationText text) { return StationTextOf(text); }
+
+}  // namespace
+
+InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWidget* parent)
+    : QDialog(parent), original_(s) {
+    setObjectName("InspectionSettingsDialog");
+    setWindowTitle(T(StationText::DialogTitle));
+    const InspectionSettings& i = s.inspection;
+    auto* layout = new QVBoxLayout(this);
+
+    auto* zoneGroup = new QGroupBox(T(StationText::ZoneGroup), this);
+    auto* zone = new QFormLayout(zoneGroup);
+    zoneMode_ = new QComboBox(zoneGroup);
+    zoneMode_->setObjectName("ZoneMode");
+    zoneMode_->addItem(T(StationText::ZoneOff), int(ZoneMode::Off));
+    zoneMode_->addItem(T(StationText::ZoneAuto), int(ZoneMode::Auto));
+    zoneMode_->addItem(T(StationText::ZoneCircle), int(ZoneMode::Circle));
+    zoneMode_->setCurrentIndex(zoneMode_->findData(int(i.zone.mode)));
+    margin_ = Fraction(zoneGroup, "ZoneMargin", i.zone.margin, 0, 0.9);
+    centreX_ = Fraction(zoneGroup, "ZoneCentreX", i.zone.centreX, 0, 1);
+    centreY_ = Fraction(zoneGroup, "ZoneCentreY", i.zone.centreY, 0, 1);
+    radius_ = Fraction(zoneGroup, "ZoneRadius", i.zone.radius, 0.01, 10);
+    centreFraction_ = Fraction(zoneGroup, "CentreFraction", i.centreFraction, 0, 1);
+    zone->addRow(zoneMode_);
+    zone->addRow(T(StationText::Margin), margin_);
+    zone->addRow(T(StationText::CentreX), centreX_);
+    zone->addRow(T(StationText::CentreY), centreY_);
+    zone->addRow(T(StationText::Radius), radius_);
+    zone->addRow(T(StationText::CentreRegion), centreFraction_);
+    layout->addWidget(zoneGroup);
+    connect(zoneMode_, &QComboBox::currentIndexChanged, this, &InspectionSettingsDialog::ShowZoneFields);
+    ShowZoneFields();
+
+    auto* criteriaGroup = new QGroupBox(T(StationText::CriteriaGroup), this);
+    auto* criteria = new QFormLayout(criteriaGroup);
+    minArea_ = Count(criteriaGroup, "MinArea", i.criteria.minArea, 1);
+    maxCentre_ = Count(criteriaGroup, "MaxCentre", i.criteria.maxCentre, 0);
+    maxOuter_ = Count(criteriaGroup, "MaxOuter", i.criteria.maxOuter, 0);
+    maxArea_ = Count(criteriaGroup, "MaxArea", i.criteria.maxArea.value_or(0), 0);
+    criteria->addRow(T(StationText::MinArea), minArea_);
+    criteria->addRow(T(StationText::MaxCentre), maxCentre_);
+    criteria->addRow(T(StationText::MaxOuter), maxOuter_);
+    criteria->addRow(T(StationText::MaxArea), maxArea_);
+    layout->addWidget(criteriaGroup);
+
+    auto* checkGroup = new QGroupBox(T(StationText::CheckGroup), this);
+    auto* check = new QFormLayout(checkGroup);
+    levelMin_ = Fraction(checkGroup, "LevelMin", i.criteria.levelMin, 0, 255);
+    levelMax_ = Fraction(checkGroup, "LevelMax", i.criteria.levelMax, 0, 255);
+    maxClipped_ = Fraction(checkGroup, "MaxClipped", i.criteria.maxClippedPercent, 0, 100);
+    for (QDoubleSpinBox* box : {levelMin_, levelMax_, maxClipped_}) box->setDecimals(1), box->setSingleStep(1);
+    check->addRow(T(StationText::LevelMin), levelMin_);
+    check->addRow(T(StationText::LevelMax), levelMax_);
+    check->addRow(T(StationText::MaxClipped), maxClipped_);
+    layout->addWidget(checkGroup);
+
+    auto* recordsGroup = new QGroupBox(T(StationText::RecordsGroup), this);
+    auto* records = new QFormLayout(recordsGroup);
+    folder_ = new QLineEdit(ResultsFolder(s.records), recordsGroup);
+    folder_->setObjectName("ResultsFolder");
+    auto* browse = new QPushButton(T(StationText::Browse), recordsGroup);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(this, T(StationText::ResultsFolder), folder_->text());
+        if (!chosen.isEmpty()) folder_->setText(chosen);
+    });
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folder_, 1);
+    folderRow->addWidget(browse);
+    station_ = new QLineEdit(s.records.station, recordsGroup);
+    station_->setObjectName("Station");
+    operator_ = new QLineEdit(s.records.operatorName, recordsGroup);
+    operator_->setObjectName("Operator");
+    saveEveryFailure_ = new QCheckBox(T(StationText::SaveEveryFailure), recordsGroup);
+    saveEveryFailure_->setObjectName("SaveEveryFailure");
+    saveEveryFailure_->setChecked(s.records.saveEveryFailure);
+    records->addRow(T(StationText::ResultsFolder), folderRow);
+    records->addRow(T(StationText::Station), station_);
+    records->addRow(T(StationText::Operator), operator_);
+    records->addRow(saveEveryFailure_);
+    layout->addWidget(recordsGroup);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void InspectionSettingsDialog::ShowZoneFields() {
+    const auto mode = ZoneMode(zoneMode_->currentData().toInt());
+    margin_->setEnabled(mode == ZoneMode::Auto);
+    for (QWidget* w : {centreX_, centreY_, radius_}) w->setEnabled(mode == ZoneMode::Circle);
+    centreFraction_->setEnabled(mode != ZoneMode::Off);
+}
+
+StationSettings InspectionSettingsDialog::Settings() const {
+    StationSettings s = original_;
+    InspectionSettings& i = s.inspection;
+    i.zone.mode = ZoneMode(zoneMode_->currentData().toInt());
+    i.zone.margin = margin_->value();
+    i.zone.centreX = centreX_->value();
+    i.zone.centreY = centreY_->value();
+    i.zone.radius = radius_->value();
+    i.centreFraction = centreFraction_->value();
+    i.criteria.minArea = minArea_->value();
+    i.criteria.maxCentre = maxCentre_->value();
+    i.criteria.maxOuter = maxOuter_->value();
+    i.criteria.maxArea = maxArea_->value() > 0 ? std::optional<long>(maxArea_->value()) : std::nullopt;
+    i.criteria.levelMin = levelMin_->value();
+    i.criteria.levelMax = levelMax_->value();
+    i.criteria.maxClippedPercent = maxClipped_->value();
+    // The default folder is kept as "the default", so that it follows the user's Pictures.
+    s.records.folder = folder_->text().trimmed() == DefaultResultsFolder() ? QString() : folder_->text().trimmed();
+    s.records.station = station_->text().trimmed();
+    s.records.operatorName = operator_->text().trimmed();
+    s.records.saveEveryFailure = saveEveryFailure_->isChecked();
+    return s;
+}
+
+QString InspectionSettingsDialog::Problem() const {
+    return QString::fromUtf8(CheckInspectionSettings(Settings().inspection));
+}
+
+void InspectionSettingsDialog::accept() {
+    if (const QString problem = Problem(); !problem.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), problem);
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace vistrel

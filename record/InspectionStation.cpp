@@ -1,0 +1,99 @@
+#include "InspectionStation.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QUrl>
+
+#include "DetectionView.h"
+#include "DetectorParameters.h"
+#include "Desktop.h"
+#include "Dialogs.h"
+#include "Inspection.h"
+#include "InspectionSettingsDialog.h"
+#include "PictureLoader.h"
+#include "StationSettingsFile.h"
+#include "StationTexts.h"
+
+namespace vistrel {
+
+InspectionStation::InspectionStation(TForm2& view, QWidget* window, std::function<PictureSource()> source)
+    : QObject(window), view_(view), window_(window), source_(std::move(source)) {
+    connect(&view_, &TForm2::Inspected, this, &InspectionStation::Inspected);
+    connect(&view_, &TForm2::InspectionStopped, this, [this] { wasFailing_ = false; });
+}
+
+void InspectionStation::Load(const QString& settingsPath) { Apply(ReadStationSettings(settingsPath)); }
+
+void InspectionStation::Store(ProfileDocument& document) const { WriteStationSettings(document, settings_); }
+
+void InspectionStation::Apply(const StationSettings& settings) {
+    settings_ = settings;
+    view_.SetInspectionSettings(settings_.inspection);
+    view_.update();
+}
+
+void InspectionStation::OpenSettingsDialog() {
+    InspectionSettingsDialog dialog(settings_, window_);
+    if (dialog.exec() == QDialog::Accepted) Apply(dialog.Settings());
+}
+
+void InspectionStation::SaveResultAsked() {
+    if (view_.Image1Bitmap().isNull()) {
+        AppDialogs().ShowMessage(QStringLiteral("There is no picture to save yet."));
+        return;
+    }
+    const std::optional<QString> serial =
+        AppDialogs().AskText(window_, StationTextOf(StationText::SaveResultTitle),
+                             StationTextOf(StationText::SerialPrompt), NextSerial(settings_.records.lastSerial));
+    if (!serial) return;
+    if (Save(serial->trimmed()) && !serial->trimmed().isEmpty()) settings_.records.lastSerial = serial->trimmed();
+}
+
+void InspectionStation::Inspected(const InspectionResult& result) {
+    const bool failing = result.verdict == Verdict::Fail;
+    const bool turned = failing && !wasFailing_;
+    wasFailing_ = failing;
+    if (turned && settings_.records.saveEveryFailure) Save(QString());
+}
+
+bool InspectionStation::Save(const QString& serial) {
+    // The frame in view with its marks and its result; with detection off, the same
+    // inspection is made on a copy, so that a record always carries its verdict.
+    QImage frame = view_.Image1Bitmap();
+    InspectionResult result;
+    if (DetectEnabled == 1 && view_.LastResult()) {
+        result = *view_.LastResult();
+    } else {
+        frame = frame.copy();
+        result = InspectFrame(ViewOfImage(frame), GaussianBlurIdx, ThresholdValue, settings_.inspection);
+    }
+    const PictureSource source = source_ ? source_() : PictureSource{};
+    RecordContext context;
+    context.serial = serial;
+    context.operatorName = settings_.records.operatorName;
+    context.station = settings_.records.station;
+    context.pictureFile = source.pictureFile;
+    context.cameraName = source.cameraName;
+    context.cameraFormat = source.cameraFormat;
+    context.time = QDateTime::currentDateTime();
+    context.gaussianBlurIdx = GaussianBlurIdx;
+    context.thresholdValue = ThresholdValue;
+    context.settings = settings_.inspection;
+    const QString folder = ResultsFolder(settings_.records);
+    try {
+        lastSaved_ = SaveResult(folder, frame, result, context);
+        return true;
+    } catch (const RecordError& e) {
+        AppDialogs().ShowError(QStringLiteral("The result could not be saved in \"%1\".\n%2")
+                                   .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+void InspectionStation::OpenResultsFolder() {
+    const QString folder = ResultsFolder(settings_.records);
+    if (!QDir().mkpath(folder) || !AppDesktop().OpenUrl(QUrl::fromLocalFile(folder)))
+        AppDialogs().ShowError(QStringLiteral("The results folder \"%1\" could not be opened.").arg(folder));
+}
+
+}  // namespace vistrel

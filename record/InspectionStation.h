@@ -1,0 +1,65 @@
+#pragma once
+// The inspection station beside the main window: holds the station's settings, hands the
+// inspection settings to the detection view, runs the settings dialog, saves results for
+// the record (asked for, or each time the verdict turns to FAIL) and opens the results
+// folder. The main window creates it, forwards its menu items and close to it.
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+#include "InspectionResult.h"
+#include "ResultRecorder.h"
+#include "StationSettings.h"
+
+class QWidget;
+
+namespace vistrel {
+
+class ProfileDocument;
+class TForm2;
+
+// Where the picture under inspection comes from, for the record.
+struct PictureSource {
+    QString pictureFile;  // a picture file, or empty for a camera
+    QString cameraName;
+    QString cameraFormat;
+};
+
+class InspectionStation : public QObject {
+    Q_OBJECT
+public:
+    InspectionStation(TForm2& view, QWidget* window, std::function<PictureSource()> source);
+
+    // Reads the station's sections of the settings file and applies them.
+    void Load(const QString& settingsPath);
+    // Puts the station's entries into the settings being written.
+    void Store(ProfileDocument& document) const;
+
+    const StationSettings& Settings() const { return settings_; }
+    // New settings, used by the detector from the next frame.
+    void Apply(const StationSettings& settings);
+
+    // The menu items.
+    void OpenSettingsDialog();
+    void SaveResultAsked();
+    void OpenResultsFolder();
+
+    // The record last saved (for the operator's information and for tests).
+    const std::optional<SavedResult>& LastSaved() const { return lastSaved_; }
+
+private:
+    // Follows the verdicts of the view; saves on each turn to FAIL when asked to.
+    void Inspected(const InspectionResult& result);
+    // Saves the frame in view with `serial`; reports a failure in a message box.
+    bool Save(const QString& serial);
+
+    TForm2& view_;
+    QWidget* window_;
+    std::function<PictureSource()> source_;
+    StationSettings settings_;
+    std::optional<SavedResult> lastSaved_;
+    bool wasFailing_ = false;
+};
+
+}  // namespace vistrel

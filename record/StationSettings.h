@@ -1,0 +1,29 @@
+#pragma once
+// The inspection station's settings beyond the detector's two parameters: the inspection
+// itself (zone, criteria, picture check) and where and how results are recorded.
+
+#include <QString>
+
+#include "InspectionSettings.h"
+
+namespace vistrel {
+
+struct RecordSettings {
+    QString folder;              // empty: DefaultResultsFolder()
+    QString station;
+    QString operatorName;
+    bool saveEveryFailure = false;  // save a result each time the verdict turns to FAIL
+    QString lastSerial;          // the serial number entered last
+};
+
+struct StationSettings {
+    InspectionSettings inspection;
+    RecordSettings records;
+};
+
+// A "Vistrel" folder in the user's Pictures folder.
+QString DefaultResultsFolder();
+// The folder results go to under `records`.
+QString ResultsFolder(const RecordSettings& records);
+
+}  // namespace vistrel
