@@ -1,0 +1,139 @@
+// The Inspection menu through the real window: results saved by hand and on each turn to
+// FAIL, the station's settings kept across a restart.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+
+#include "AppFixture.h"
+#include "ErrorReport.h"
+#include "InspectionStation.h"
+#include "RecordingDesktop.h"
+
+namespace vistrel::testing {
+namespace {
+
+class MainWindowStationTest : public AppTest {
+protected:
+    QString ResultsFolder() const { return files.filePath("results"); }
+    TVistrel_Form& OpenWithResultsFolder(bool saveEveryFailure) {
+        TVistrel_Form& form = Open();
+        StationSettings settings = form.Station().Settings();
+        settings.records.folder = ResultsFolder();
+        settings.records.saveEveryFailure = saveEveryFailure;
+        settings.records.station = "Line 3";
+        form.Station().Apply(settings);
+        return form;
+    }
+    void Tick() {
+        window->Timer1->stop();
+        RunHandler([this] { window->Timer1Timer(window->Timer1); });
+    }
+    void Show(const QString& path) {
+        dialogs.openAnswers.push_back(path);
+        window->Loadfile1->trigger();
+    }
+    QStringList Records() const { return QDir(ResultsFolder()).entryList({"*.json"}, QDir::Files, QDir::Name); }
+};
+
+TEST_F(MainWindowStationTest, EveryTurnToFailSavesOnceAndOnlyThen) {
+    OpenWithResultsFolder(true);
+    const QString spotted = WritePicture("spot.png", SpotPicture());
+    const QString clean = WritePicture("clean.png", Solid(64, 48, qRgb(128, 128, 128)));
+    Show(spotted);
+    Tick();  // detection off: no verdict, nothing saved
+    EXPECT_TRUE(Records().isEmpty());
+    DetectEnabled = 1;
+    for (int i = 0; i < 4; ++i) Tick();
+    EXPECT_EQ(Records().size(), 1) << "one record while it stays FAIL";
+    Show(clean);
+    Tick();
+    Tick();
+    Show(spotted);
+    Tick();
+    Tick();
+    EXPECT_EQ(Records().size(), 2) << "FAIL again after a PASS";
+    DetectEnabled = 0;
+    Tick();
+    DetectEnabled = 1;
+    Tick();
+    EXPECT_EQ(Records().size(), 3) << "switching detection off and on again is a new turn";
+    EXPECT_TRUE(dialogs.textProposals.isEmpty()) << "saved without asking for a serial number";
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindowStationTest, NoAutomaticSaveUnlessAsked) {
+    OpenWithResultsFolder(false);
+    Show(WritePicture("spot.png", SpotPicture()));
+    DetectEnabled = 1;
+    Tick();
+    EXPECT_TRUE(Records().isEmpty());
+}
+
+TEST_F(MainWindowStationTest, SaveResultAsksForTheSerialNumberAndProposesTheNext) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    const QString spotted = WritePicture("spot.png", SpotPicture());
+    Show(spotted);
+    DetectEnabled = 1;
+    Tick();
+    dialogs.textAnswers = {QString("LENS-0041"), std::nullopt};
+    form.SaveResult1->trigger();
+    ASSERT_EQ(Records().size(), 1);
+    EXPECT_TRUE(Records()[0].endsWith("_LENS-0041.json"));
+    form.SaveResult1->trigger();  // cancelled
+    EXPECT_EQ(Records().size(), 1);
+    EXPECT_EQ(dialogs.textProposals, QStringList({"", "LENS-0042"}));
+
+    QFile record(QDir(ResultsFolder()).filePath(Records()[0]));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray json = record.readAll();
+    EXPECT_TRUE(json.contains("\"file\": \"" + spotted.toUtf8() + "\"")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"verdict\": \"fail\""));
+    EXPECT_TRUE(json.contains("\"station\": \"Line 3\""));
+    EXPECT_TRUE(QFile::exists(QDir(ResultsFolder()).filePath("results.csv")));
+}
+
+TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedInTheMessage) {
+    TVistrel_Form& form = Open();
+    WriteText("occupied", "a file where the results folder should be");
+    StationSettings settings = form.Station().Settings();
+    settings.records.folder = files.filePath("occupied");
+    form.Station().Apply(settings);
+    Show(WritePicture("spot.png", SpotPicture()));
+    dialogs.textAnswers = {QString("A1")};
+    form.SaveResult1->trigger();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(files.filePath("occupied"))) << dialogs.errors[0].toStdString();
+}
+
+TEST_F(MainWindowStationTest, OpenResultsFolderHandsItToTheDesktop) {
+    RecordingDesktop desktop;
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    form.OpenResults1->trigger();
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(ResultsFolder()));
+    EXPECT_TRUE(QDir(ResultsFolder()).exists());
+}
+
+TEST_F(MainWindowStationTest, SettingsSurviveARestartAndTheDetectorUsesThem) {
+    {
+        TVistrel_Form& form = Open();
+        StationSettings settings = form.Station().Settings();
+        settings.inspection.zone.mode = ZoneMode::Circle;
+        settings.inspection.zone.radius = 0.5;
+        settings.inspection.criteria.maxOuter = 2;
+        settings.records.operatorName = "Ann";
+        form.Station().Apply(settings);
+        EXPECT_EQ(form.Form2().InspectionSettingsInForce().zone.mode, ZoneMode::Circle);
+        form.close();
+        window.reset();
+    }
+    TVistrel_Form& form = Open();
+    EXPECT_EQ(form.Station().Settings().inspection.zone.mode, ZoneMode::Circle);
+    EXPECT_DOUBLE_EQ(form.Station().Settings().inspection.zone.radius, 0.5);
+    EXPECT_EQ(form.Station().Settings().inspection.criteria.maxOuter, 2);
+    EXPECT_EQ(form.Station().Settings().records.operatorName, "Ann");
+    EXPECT_DOUBLE_EQ(form.Form2().InspectionSettingsInForce().zone.radius, 0.5);
+}
+
+}  // namespace
+}  // namespace vistrel::testing
