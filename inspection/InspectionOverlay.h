@@ -13,6 +13,8 @@ namespace vistrel {
 
 // Smallest ring drawn, in view pixels across, whatever the scale.
 inline constexpr double kMinRingDiameter = 14.0;
+// Most rings drawn in one paint: the largest blemishes in view.
+inline constexpr int kMaxRings = 100;
 
 inline const QColor kRingColour{255, 220, 0};
 inline const QColor kZoneColour{0, 200, 255};

@@ -1,5 +1,6 @@
 // The GUI thread's work for one frame of a picture file: the tick of Timer1 (file check,
-// decode when the file changed, detection) and the view's preparation of what it paints.
+// decode when the file changed, detection with the blemishes measured and judged), the
+// view's preparation of what it paints, and the paint itself with the overlay.
 //
 //   tick_bench [benchmark options]     (runs on Qt's offscreen platform by default)
 
@@ -135,6 +136,20 @@ void BM_ViewPrepareDisplay(benchmark::State& state) {
     }
 }
 
+// One paint of the view after a tick: the scaled picture and, while detection is on, the
+// rings, the zone and the verdict badge drawn over it.
+void PaintView(benchmark::State& state, int detect) {
+    Program& program = TheProgram();
+    DetectEnabled = detect;
+    program.Frame();
+    TForm2& view = program.window->Form2();
+    QImage target(view.size(), QImage::Format_RGB32);
+    for (auto _ : state) view.render(&target);
+    state.counters["blemishes"] = view.LastResult() ? double(view.LastResult()->blemishes.size()) : 0;
+}
+void BM_PaintViewDetectionOff(benchmark::State& state) { PaintView(state, 0); }
+void BM_PaintViewDetectionOn(benchmark::State& state) { PaintView(state, 1); }
+
 #define TICK_BENCHMARK(name) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
 TICK_BENCHMARK(BM_TickChangedFileDetectionOn);
@@ -143,6 +158,8 @@ TICK_BENCHMARK(BM_TickUnchangedFileDetectionOff);
 TICK_BENCHMARK(BM_TickOnlyUnchangedFileDetectionOn);
 TICK_BENCHMARK(BM_DetectBlemishesOnly);
 TICK_BENCHMARK(BM_ViewPrepareDisplay);
+TICK_BENCHMARK(BM_PaintViewDetectionOff);
+TICK_BENCHMARK(BM_PaintViewDetectionOn);
 
 }  // namespace
 
