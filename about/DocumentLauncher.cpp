@@ -36,7 +36,6 @@ void LaunchDocument(const QString& path, DocumentLaunchFailed failed, const QStr
     process->setProgram(program);
     process->setArguments({path});
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
     const QString name = launcher.section(QLatin1Char('/'), -1);
     QObject::connect(process, &QProcess::finished, process, [process, failed, name](int status, QProcess::ExitStatus how) {
         process->deleteLater();
@@ -49,7 +48,10 @@ void LaunchDocument(const QString& path, DocumentLaunchFailed failed, const QStr
     if (!process->waitForStarted()) {
         failed({DocumentFailure::LauncherFailed, QStringLiteral("%1 could not be started: %2").arg(name, process->errorString())});
         delete process;
+        return;
     }
+    // Nothing to read for it: its input ends at once.
+    process->closeWriteChannel();
 }
 
 }  // namespace vistrel
