@@ -75,16 +75,18 @@ wait_for() {  # command... : until it prints something (15 s)
   return 1
 }
 windows_of() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; }
-program_pid() { pgrep -n -f "^$vistrel\$" || true; }
+program_pid() { pgrep -n -f "^$vistrel( |\$)" || true; }
 
-# start HOME RUNTIME [identity...]: starts the installed program with a plain
-# environment (no XDG_CONFIG_HOME: the configuration folder is ~/.config); sets
+# start HOME RUNTIME [identity...] [-- ARGUMENTS]: starts the installed program with a
+# plain environment (no XDG_CONFIG_HOME: the configuration folder is ~/.config); sets
 # $runner (the waiting shell), $pid and $main_window.
 start() {
-  local home=$1 runtime=$2
+  local home=$1 runtime=$2 identity=() arguments=()
   shift 2
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do identity+=("$1"); shift; done
+  [ $# -gt 0 ] && { shift; arguments=("$@"); }
   (cd "$home" && env -i HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin \
-     LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "$@" "$vistrel" >>"$work/vistrel.log" 2>&1) &
+     LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "${identity[@]}" "$vistrel" "${arguments[@]}" >>"$work/vistrel.log" 2>&1) &
   runner=$!
   pids+=($runner)
   pid=$(wait_for program_pid) || fail "Vistrel did not start"
@@ -157,6 +159,15 @@ grep -q '^\[Placement\]' "$settings" && grep -q '^\[Language\]' "$settings" || f
 [ "$(stat -c %a "$home/.config/Vistrel")" = 700 ] || fail "settings folder mode $(stat -c %a "$home/.config/Vistrel")"
 [ -z "$(find "$prefix" -name '*.ini')" ] || fail "a settings file in the prefix"
 echo "closed with status 0, settings written to ~/.config/Vistrel/Vistrel.ini"
+
+# The desktop entry's "Open With": a file on the command line is loaded as a dropped
+# one; a file that is no picture is reported.
+start "$home" "$work/runtime" "${as_user[@]}" -- "$prefix/share/doc/vistrel/copyright"
+box=$(wait_for windows_of "$pid" '^Vistrel$') || fail "no message for a file that is no picture"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key --window "$box" Return 2>/dev/null || true
+close
+echo "a file given on the command line reached the program"
 
 if [ "$help_tried" = no ]; then
   echo "the user cannot use /dev/null here, so xdg-open cannot run for it: Help tried as $(id -un)"
