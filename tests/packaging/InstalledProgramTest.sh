@@ -75,7 +75,14 @@ wait_for() {  # command... : until it prints something (15 s)
   return 1
 }
 windows_of() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; }
-program_pid() { pgrep -n -f "^$vistrel( |\$)" || true; }
+program_pid() {  # the newest process running the installed program (procps may be absent)
+  local entry newest=
+  for entry in /proc/[0-9]*; do
+    [ "$(tr '\0' '\n' <"$entry/cmdline" 2>/dev/null | head -1)" = "$vistrel" ] || continue
+    [ -z "$newest" ] || [ "${entry#/proc/}" -gt "$newest" ] && newest=${entry#/proc/}
+  done
+  echo "$newest"
+}
 
 # start HOME RUNTIME [identity...] [-- ARGUMENTS]: starts the installed program with a
 # plain environment (no XDG_CONFIG_HOME: the configuration folder is ~/.config); sets

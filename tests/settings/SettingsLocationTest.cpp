@@ -23,14 +23,17 @@ TEST(SettingsLocation, BesideAProgramInAWritableFolder) {
 }
 
 TEST(SettingsLocation, InTheConfigurationFolderWhenTheProgramsFolderCannotBeWritten) {
-    const QString config = QStringLiteral("/home/u/.config");
-    const QString expected = QStringLiteral("/home/u/.config/Vistrel/Vistrel.ini");
     // A folder that does not exist cannot be written by anyone.
-    EXPECT_EQ(SettingsPathForProgram(QStringLiteral("/nonexistent/usr/bin/Vistrel"), config), expected);
+    EXPECT_EQ(SettingsPathForProgram(QStringLiteral("/nonexistent/usr/bin/Vistrel"), QStringLiteral("/home/u/.config")),
+              QStringLiteral("/home/u/.config/Vistrel/Vistrel.ini"));
+}
+
+TEST(SettingsLocation, InTheConfigurationFolderWhenTheProgramsFolderIsReadOnly) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write any folder; the installed-program test covers this as another user";
     QTemporaryDir folder;
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_EQ(SettingsPathForProgram(folder.filePath("Vistrel"), config), expected);
+    EXPECT_EQ(SettingsPathForProgram(folder.filePath("Vistrel"), QStringLiteral("/home/u/.config")),
+              QStringLiteral("/home/u/.config/Vistrel/Vistrel.ini"));
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
