@@ -7,7 +7,9 @@
 #     title, and opens a new one;
 #   - closed the way a window manager closes it, the program ends with status 0 and its
 #     settings are in $HOME/.config/Vistrel/Vistrel.ini (folder for the user only),
-#     nothing beside the executable.
+#     nothing beside the executable;
+#   - started with a file that is no picture (as the desktop's "Open With" would), it
+#     reports that file.
 # Run as root (as the tests are), the program runs as the unprivileged user "nobody"
 # (or uid 65534) through setpriv; run as another user, the prefix is made read-only.
 # Where that user cannot use /dev/null (some containers), the document launcher's
