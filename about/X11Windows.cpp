@@ -1,8 +1,10 @@
 #include "X11Windows.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -79,11 +81,11 @@ bool Contains(const std::vector<xcb_atom_t>& atoms, xcb_atom_t atom) {
     return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
-class TitledWindowCloser {
+class TopLevelWindowCloser {
 public:
-    TitledWindowCloser(Connection& x, const QByteArray& title)
+    TopLevelWindowCloser(Connection& x, const QByteArray& title)
         : x_(x), title_(title), root_(x.Root()), utf8String_(x.Atom("UTF8_STRING")),
-          netWmName_(x.Atom("_NET_WM_NAME")), wmState_(x.Atom("WM_STATE")) {}
+          netWmName_(x.Atom("_NET_WM_NAME")), netWmPid_(x.Atom("_NET_WM_PID")), wmState_(x.Atom("WM_STATE")) {}
 
     // Top-level windows, topmost first: the window manager's stacking list, or its
     // client list, or (without a window manager) the children of the root window.
@@ -101,6 +103,29 @@ public:
                 if (x_.Property(inner, wmState_, XCB_ATOM_ANY)) windows.push_back(inner);
         }
         return windows;
+    }
+
+    // The process that shows `window`, when it runs on this machine and says so.
+    std::optional<qint64> LocalProcess(xcb_window_t window) const {
+        const auto pid = x_.Property(window, netWmPid_, XCB_ATOM_CARDINAL);
+        if (!pid || pid->size() != sizeof(uint32_t)) return std::nullopt;
+        if (const auto machine = x_.Property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_ANY)) {
+            char host[HOST_NAME_MAX + 1] = {};
+            gethostname(host, HOST_NAME_MAX);
+            if (QByteArray(machine->constData()) != QByteArray(host)) return std::nullopt;
+        }
+        uint32_t value;
+        memcpy(&value, pid->constData(), sizeof value);
+        return qint64(value);
+    }
+
+    // A window that the user sees or could bring back (iconified under a window
+    // manager); not a hidden helper window of a toolkit, nor a menu or tooltip.
+    bool Shown(xcb_window_t window) const {
+        auto attributes = Own(xcb_get_window_attributes_reply(
+            x_.get(), xcb_get_window_attributes(x_.get(), window), nullptr));
+        if (!attributes || attributes->override_redirect) return false;
+        return attributes->map_state == XCB_MAP_STATE_VIEWABLE || x_.Property(window, wmState_, XCB_ATOM_ANY);
     }
 
     bool HasTitle(xcb_window_t window) const {
@@ -139,22 +164,37 @@ private:
     Connection& x_;
     QByteArray title_;
     xcb_window_t root_;
-    xcb_atom_t utf8String_, netWmName_, wmState_;
+    xcb_atom_t utf8String_, netWmName_, netWmPid_, wmState_;
 };
 
 }  // namespace
 
 bool CloseTopLevelWindowTitled(const QString& title, const QByteArray& display) {
+    return CloseTopLevelWindows(title, {}, display) > 0;
+}
+
+int CloseTopLevelWindows(const QString& title, const std::function<bool(qint64 pid)>& ofProcess,
+                         const QByteArray& display) {
     Connection x(display);
-    if (!x.Usable()) return false;
-    TitledWindowCloser closer(x, title.toUtf8());
-    for (xcb_window_t window : closer.TopLevelWindows()) {
+    if (!x.Usable()) return 0;
+    TopLevelWindowCloser closer(x, title.toUtf8());
+    const std::vector<xcb_window_t> windows = closer.TopLevelWindows();
+    std::vector<xcb_window_t> asked;
+    for (xcb_window_t window : windows) {
         if (closer.HasTitle(window)) {
-            closer.AskToClose(window);
-            return true;
+            asked.push_back(window);
+            break;
         }
     }
-    return false;
+    if (ofProcess) {
+        for (xcb_window_t window : windows) {
+            if (std::find(asked.begin(), asked.end(), window) != asked.end()) continue;
+            const std::optional<qint64> pid = closer.LocalProcess(window);
+            if (pid && closer.Shown(window) && ofProcess(*pid)) asked.push_back(window);
+        }
+    }
+    for (xcb_window_t window : asked) closer.AskToClose(window);
+    return int(asked.size());
 }
 
 }  // namespace vistrel

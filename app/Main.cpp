@@ -32,6 +32,7 @@
 #include "ParameterPanel.h"
 #include "PresetParameters.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
 
 namespace vistrel {
 
@@ -41,7 +42,7 @@ constexpr const char* kAnotherInstanceRunning = "Only one Vistrel allow";
 
 TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     : options_(std::move(options)),
-      settingsPath_(options_.settingsPath.isEmpty() ? DefaultSettingsPath() : options_.settingsPath),
+      settingsPath_(options_.settingsPath.isEmpty() ? ChosenSettingsPath() : options_.settingsPath),
       instanceLock_(options_.instanceLockFolder),
       camera_(std::make_unique<CameraControls>(cameraWindow_)) {
     setObjectName(QStringLiteral("Vistrel_Form"));
@@ -168,6 +169,7 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
     if (refused_) return;
     // Settings write. A failure throws "Unable to write to <path>": closeEvent reports it
     // and keeps the window open; the next close writes every entry again.
+    MakeSettingsFolder(settingsPath_);
     WriteSettings(settingsPath_, CurrentWindowSettings(), [this](ProfileDocument& document) {
         if (station_) station_->Store(document);
     });

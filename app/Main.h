@@ -43,7 +43,8 @@ struct MainWindowOptions {
     // Folder of the single-instance lock; empty: the user's runtime folder.
     QString instanceLockFolder;
     // The settings file read at creation and written at close; empty: the executable's
-    // path with ".ini" in place of its extension.
+    // path with ".ini" in place of its extension, or Vistrel/Vistrel.ini in the user's
+    // configuration folder when the executable's folder cannot be written.
     QString settingsPath;
     // Where Help finds Help.chm, and what the About box of Version shows and asks.
     HelpOptions help;

@@ -26,8 +26,12 @@ packages=(
   valgrind
   # Chinese captions
   fonts-noto-cjk
-  # help file: compiler and viewer
-  fp-utils xchm
+  # help file: compiler and viewer; the document launcher that hands it to the viewer
+  # (xdg-open, which tells the file's type with `file`)
+  fp-utils xchm xdg-utils file
+  # installed program and Debian package: checks of the desktop entry and AppStream
+  # metadata, package building (dpkg-shlibdeps) and checking
+  desktop-file-utils appstream dpkg-dev lintian
 )
 
 missing=()

@@ -1,6 +1,8 @@
 // Draws the program's icon MAINICON, a camera lens seen from the front with a red
-// blemish mark on its glass, and writes it as a 128 x 128 PNG with alpha.
+// blemish mark on its glass, and writes it as a PNG with alpha, 128 x 128 unless another
+// size is given (the desktop's icon theme takes it at several sizes).
 // Build the target vistrel_make_icon and run: vistrel_make_icon about/MAINICON.png
+// and, for the icon theme, packaging/make-icons.sh.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -8,17 +10,21 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    const int size = argc == 3 ? std::atoi(argv[2]) : 128;
+    if ((argc != 2 && argc != 3) || size < 16 || size > 1024) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [SIZE 16..1024]\n", argv[0]);
         return 2;
     }
-    QImage icon(128, 128, QImage::Format_ARGB32);
+    QImage icon(size, size, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
+    // The drawing below is laid out on 128 x 128.
+    p.scale(size / 128.0, size / 128.0);
     const QPointF centre(64, 64);
 
     // Barrel: a dark metal ring with a lighter rim.

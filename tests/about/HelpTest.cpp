@@ -19,7 +19,7 @@ namespace {
 const QString kNotFound = QStringLiteral(" Help.chm not found.");
 
 // No X display is involved in these tests.
-HelpOptions InFolder(const QString& folder) { return HelpOptions{folder, std::nullopt}; }
+HelpOptions InFolder(const QString& folder) { return HelpOptions{folder, std::nullopt, {}}; }
 
 TEST(OpenHelp, HandsTheHelpFileToTheDesktop) {
     QTemporaryDir dir;
@@ -54,7 +54,56 @@ TEST(OpenHelp, ReportsAMissingFileOrViewer) {
     desktop.handlerStarts = false;  // no viewer for the file
     OpenHelp(InFolder(dir.path()));
     EXPECT_EQ(desktop.opened.size(), 1);
-    EXPECT_EQ(dialogs.messages, (QStringList{kNotFound, kNotFound, kNotFound}));
+    ASSERT_EQ(dialogs.messages.size(), 3);
+    EXPECT_EQ(dialogs.messages.mid(0, 2), (QStringList{kNotFound, kNotFound}));
+    EXPECT_TRUE(dialogs.messages[2].startsWith(" Help.chm cannot be shown: ")) << dialogs.messages[2].toStdString();
+}
+
+void WriteFile(const QString& path, const QByteArray& contents = {}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+TEST(OpenHelp, BesideTheProgramElseInTheInstalledDataFolder) {
+    QTemporaryDir beside, data;
+    testing::RecordingDialogs dialogs;
+    testing::RecordingDesktop desktop;
+    const HelpOptions options{beside.path(), std::nullopt, data.path()};
+
+    WriteFile(data.filePath("Help.chm"));
+    OpenHelp(options);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(data.filePath("Help.chm"))});
+
+    WriteFile(beside.filePath("Help.chm"));
+    OpenHelp(options);
+    EXPECT_EQ(desktop.opened.value(1), QUrl::fromLocalFile(beside.filePath("Help.chm")));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST(OpenHelp, TheInstalledDataFolderIsShareVistrelBesideBin) {
+    EXPECT_EQ(InstalledDataFolder("/usr/bin"), "/usr/share/vistrel");
+    EXPECT_EQ(InstalledDataFolder("/opt/lens/bin"), "/opt/lens/share/vistrel");
+}
+
+TEST(OpenHelp, SaysWhyTheHelpCannotBeShownAndWhatToInstall) {
+    struct Case {
+        DocumentFailure failure;
+        const char* says;
+    };
+    const Case cases[] = {
+        {DocumentFailure::NoLauncher, "no program to open documents is installed (D). Install the package xdg-utils."},
+        {DocumentFailure::NoViewer, "no viewer for CHM help files is installed (D). Install one, for example the package xchm."},
+        {DocumentFailure::ViewerFailed, "could not show it (D). Install another one, for example the package xchm."},
+        {DocumentFailure::LauncherFailed, "the document launcher failed (D)."},
+    };
+    for (const Case& c : cases) {
+        const QString message = HelpNotShownMessage({c.failure, QStringLiteral("D")});
+        EXPECT_TRUE(message.startsWith(" Help.chm cannot be shown: ")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
+    }
+    // The file went away before the viewer could open it.
+    EXPECT_EQ(HelpNotShownMessage({DocumentFailure::FileMissing, QStringLiteral("D")}), kNotFound);
 }
 
 TEST(OpenHelp, TheBuiltHelpFileLiesBesideTheProgram) {

@@ -36,7 +36,8 @@ public:
     bool Usable() const { return !xcb_connection_has_error(connection_); }
 
     // A mapped top-level window with the given titles that takes WM_DELETE_WINDOW.
-    xcb_window_t CreateWindow(const QByteArray& wmName, std::optional<QByteArray> netWmName = std::nullopt) {
+    xcb_window_t CreateWindow(const QByteArray& wmName, std::optional<QByteArray> netWmName = std::nullopt,
+                              std::optional<uint32_t> pid = std::nullopt) {
         const xcb_window_t window = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, 10, 10, 200, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
@@ -47,6 +48,9 @@ public:
                                 8, netWmName->size(), netWmName->constData());
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, protocols_, XCB_ATOM_ATOM, 32, 1,
                             &deleteWindow_);
+        if (pid)
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+                                1, &*pid);
         xcb_map_window(connection_, window);
         free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         return window;
@@ -181,10 +185,45 @@ TEST_F(X11HelpWindow, HelpClosesTheOldWindowBeforeOpeningTheFile) {
     std::set<xcb_window_t> closedBeforeOpening;
     desktop.whenOpening = [&] { closedBeforeOpening = client_->CloseRequests(); };
 
-    OpenHelp(HelpOptions{folder.path(), display_});
+    OpenHelp(HelpOptions{folder.path(), display_, {}});
     EXPECT_EQ(closedBeforeOpening, std::set<xcb_window_t>{old});
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath(QStringLiteral("Help.chm")))});
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// A process with `argument` on its command line, as a viewer started to show it.
+class Viewer {
+public:
+    explicit Viewer(const QString& argument) {
+        process_.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("viewer"), argument});
+        process_.waitForStarted();
+    }
+    ~Viewer() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    uint32_t Pid() const { return uint32_t(process_.processId()); }
+
+private:
+    QProcess process_;
+};
+
+TEST_F(X11HelpWindow, HelpAlsoClosesTheViewerStartedForThisHelpFileWhateverItsTitle) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Help.chm"));
+    QFile help(path);
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    const Viewer forThisHelp(path), forAnother(folder.filePath(QStringLiteral("Other.chm")));
+    const xcb_window_t viewer = client_->CreateWindow("xCHM v. 1.33: Help", QByteArray("xCHM v. 1.33: Help"), forThisHelp.Pid());
+    client_->CreateWindow("xCHM v. 1.33: Other", std::nullopt, forAnother.Pid());
+    const xcb_window_t titled = client_->CreateWindow("Help");
+    testing::RecordingDialogs dialogs;
+    testing::RecordingDesktop desktop;
+
+    OpenHelp(HelpOptions{folder.path(), display_, {}});
+    EXPECT_EQ(client_->CloseRequests(), (std::set<xcb_window_t>{viewer, titled}));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
 }  // namespace
