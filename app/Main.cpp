@@ -91,9 +91,9 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     LanguageIdx = kLanguageEnglishUS;
     SourceMode = 0;
     // 7. Settings read: camera and format positions, placement, presets, language. The
-    //    current values are the defaults of the entries; the placement applies at once.
-    //    The stored placement is applied once it is placed (9): stored numbers may be
-    //    anything, and the window only ever takes a rectangle it can use.
+    //    current values are the defaults of the entries. The stored placement is applied
+    //    once it is placed (9): stored numbers may be anything, and the window only ever
+    //    takes a rectangle it can use.
     const QRect designBounds = BoundsRect();
     WindowSettings stored = CurrentWindowSettings();
     ReadSettings(settingsPath_, stored);
