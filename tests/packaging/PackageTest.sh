@@ -49,9 +49,11 @@ done
 readelf -n "$work/root/usr/bin/Vistrel" | grep -q "note.vistrel.version" || fail "the stripped Vistrel lost its version record"
 [ -z "$(find "$work/root" -name '*.ini')" ] || fail "the package holds a settings file"
 
-# The unpacked inspector runs on a sample from anywhere.
-(cd "$work" && "$work/root/usr/bin/vistrel-inspect" "$source/samples/lens-dust.png") ||
-  fail "the unpacked vistrel-inspect failed with status $?"
+# The unpacked inspector runs on a sample from anywhere: the dusty sample is judged
+# (exit status 3, a failing lens), which needs its image plugins and libraries.
+status=0
+(cd "$work" && "$work/root/usr/bin/vistrel-inspect" "$source/samples/lens-dust.png") || status=$?
+[ "$status" -eq 3 ] || fail "the unpacked vistrel-inspect ended with status $status, not 3 (a failing lens)"
 
 # lintian: errors fail the test; warnings are listed.
 status=0
