@@ -20,7 +20,9 @@ void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
                            const std::function<QPointF(QPointF)>& toView, double scale, const QRectF& view,
                            double centreFraction) {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Thin lines and rings in their exact colours, without antialiasing: crisp over any
+    // picture, and a third of the time.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
 
     if (result.zone) {
@@ -35,7 +37,6 @@ void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
     // Rings for the largest blemishes in view. A picture full of specks (a noisy camera
     // at a low threshold) would otherwise cost a paint far longer than a frame; the badge
     // still counts them all.
-    painter.setRenderHint(QPainter::Antialiasing, false);  // a third of the time, as clear
     painter.setPen(QPen(kRingColour, 2.0));
     int rings = 0;
     for (const Blemish& b : result.blemishes) {

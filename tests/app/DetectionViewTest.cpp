@@ -151,6 +151,30 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
     EXPECT_EQ(PixelsOf(off, kFailColour), 0);
 }
 
+TEST_F(DetectionViewTest, TheZoneAndItsCentreRegionAreDrawnWhenSet) {
+    TForm2 view;
+    view.resize(640, 480);
+    view.SetFrame(SpotPicture(640, 480));
+    DetectEnabled = 1;
+    view.FormCreate(&view);
+    EXPECT_EQ(PixelsOf(Shown(view), kZoneColour), 0) << "no zone, no circle";
+
+    InspectionSettings settings;
+    settings.zone.mode = ZoneMode::Circle;
+    settings.zone.radius = 0.8;  // 192 px: the circle runs through (320 + 192, 240)
+    view.SetInspectionSettings(settings);
+    view.FormCreate(&view);
+    const QImage shown = Shown(view);
+    EXPECT_GT(PixelsOf(shown, kZoneColour), 500);
+    int onCircle = 0, onCentre = 0;
+    for (int dx = -2; dx <= 2; ++dx) {
+        onCircle += shown.pixel(320 + 192 + dx, 240) == kZoneColour.rgb();
+        onCentre += shown.pixel(320 + 96 + dx, 240) == kZoneColour.rgb();
+    }
+    EXPECT_GT(onCircle, 0) << "the zone's circle";
+    EXPECT_GT(onCentre, 0) << "the centre region at half the radius";
+}
+
 TEST_F(DetectionViewTest, TheSmallestBlemishGetsARingAtLeast14ViewPixelsAcross) {
     TForm2 view;
     view.resize(400, 300);
