@@ -13,18 +13,18 @@ namespace {
 // that a region's root is its first run in reading order.
 class RunSets {
 public:
-    explicit RunSets(std::size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), 0); }
-    std::size_t Find(std::size_t i) {
+    explicit RunSets(std::size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), 0u); }
+    std::uint32_t Find(std::uint32_t i) {
         while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
         return i;
     }
-    void Join(std::size_t a, std::size_t b) {
+    void Join(std::uint32_t a, std::uint32_t b) {
         a = Find(a), b = Find(b);
         if (a != b) parent_[std::max(a, b)] = std::min(a, b);
     }
 
 private:
-    std::vector<std::size_t> parent_;
+    std::vector<std::uint32_t> parent_;  // a frame has fewer than 2^32 runs (16384 x 16384 / 2)
 };
 
 struct RegionSums {
@@ -51,20 +51,21 @@ std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const Inspe
         const auto& here = rows[y];
         std::size_t i = 0, j = 0;
         while (i < above.size() && j < here.size()) {
-            if (Touch(above[i], here[j])) sets.Join(firstRun[y - 1] + i, firstRun[y] + j);
+            if (Touch(above[i], here[j])) sets.Join(std::uint32_t(firstRun[y - 1] + i), std::uint32_t(firstRun[y] + j));
             if (above[i].x1 < here[j].x1) ++i;
             else ++j;
         }
     }
 
-    std::vector<std::size_t> regionOfRoot(firstRun.back(), SIZE_MAX);
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::vector<std::uint32_t> regionOfRoot(firstRun.back(), kNone);
     std::vector<RegionSums> regions;
     for (std::size_t y = 0; y < rows.size(); ++y) {
         for (std::size_t r = 0; r < rows[y].size(); ++r) {
             const MarkRun& run = rows[y][r];
-            const std::size_t root = sets.Find(firstRun[y] + r);
-            if (regionOfRoot[root] == SIZE_MAX) {
-                regionOfRoot[root] = regions.size();
+            const std::uint32_t root = sets.Find(std::uint32_t(firstRun[y] + r));
+            if (regionOfRoot[root] == kNone) {
+                regionOfRoot[root] = std::uint32_t(regions.size());
                 regions.push_back({0, 0, 0, run.x0, run.x1, int(y), int(y), run.contrastMax, 0});
             }
             RegionSums& s = regions[regionOfRoot[root]];
@@ -80,10 +81,16 @@ std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const Inspe
         }
     }
 
-    std::vector<Blemish> blemishes;
-    blemishes.reserve(regions.size());
+    // Largest first, equal areas in reading order: a counting sort by area, which keeps
+    // the order of equal keys and costs little when a noisy picture has countless specks.
+    long largest = 0;
+    for (const RegionSums& s : regions) largest = std::max(largest, s.area);
+    std::vector<std::uint32_t> slot(std::size_t(largest) + 2, 0);
+    for (const RegionSums& s : regions) ++slot[std::size_t(largest - s.area) + 1];
+    for (std::size_t i = 1; i < slot.size(); ++i) slot[i] += slot[i - 1];
+    std::vector<Blemish> blemishes(regions.size());
     for (const RegionSums& s : regions) {
-        Blemish b;
+        Blemish& b = blemishes[slot[std::size_t(largest - s.area)]++];
         b.area = s.area;
         b.x = double(s.twiceSumX) / (2.0 * double(s.area));
         b.y = double(s.twiceSumY) / (2.0 * double(s.area));
@@ -100,10 +107,7 @@ std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const Inspe
                                                                           : BlemishRegion::Outer;
         }
         b.counted = b.area >= settings.criteria.minArea;
-        blemishes.push_back(b);
     }
-    std::stable_sort(blemishes.begin(), blemishes.end(),
-                     [](const Blemish& a, const Blemish& b) { return a.area > b.area; });
     return blemishes;
 }
 
