@@ -28,7 +28,7 @@ const std::array<CaptionRow, kCaptionRowCount>& CaptionRows() {
         {"File1", {"File", "檔案", "档案"}},
         {"Loadfile1", {"Load file", "開啟檔案", "开启档案"}},
         {"Inspection1", {"Inspection", "檢測", "检测"}},
-        {"InspectionSettings1", {"Settings...", "設定...", "设定..."}},
+        {"InspectionSettings1", {"Settings...", "設定...", "设置..."}},
         {"SaveResult1", {"Save result", "儲存結果", "保存结果"}},
         {"OpenResults1", {"Open results folder", "開啟結果資料夾", "打开结果文件夹"}},
     }};

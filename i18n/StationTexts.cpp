@@ -9,7 +9,7 @@ namespace vistrel {
 QString StationTextOf(StationText text, int language) {
     // English(US), Chinese(Taiwan), Chinese(China).
     static const std::array<std::array<const char*, kLanguageCount>, std::size_t(StationText::Count)> rows{{
-        {"Inspection settings", "檢測設定", "检测设定"},
+        {"Inspection settings", "檢測設定", "检测设置"},
         {"Inspection zone", "檢測區域", "检测区域"},
         {"Whole picture", "整張影像", "整张影像"},
         {"Image circle (automatic)", "影像圓 (自動)", "影像圆 (自动)"},

@@ -45,7 +45,11 @@ void TForm2::FormCreate(QObject* /*sender*/) {
     }
     // With the default settings (no zone) the marks are exactly the detector's; the
     // measurement and the verdict come from the same pass.
-    result_ = InspectFrame(ViewOfImage(image1_), GaussianBlurIdx, ThresholdValue, inspection_);
+    resultBlur_ = GaussianBlurIdx;
+    resultThreshold_ = ThresholdValue;
+    resultSettings_ = inspection_;
+    result_ = InspectFrame(ViewOfImage(image1_), resultBlur_, resultThreshold_, resultSettings_);
+    resultFrameKey_ = image1_.cacheKey();
     emit Inspected(*result_);
     image1Size_.setWidth(double(ViewWidth));
     image1Size_.setHeight(double(ViewHeight));

@@ -58,6 +58,13 @@ public:
     const InspectionSettings& InspectionSettingsInForce() const { return inspection_; }
     // The result of the last detection run on the frame shown; none while detection is off.
     const std::optional<InspectionResult>& LastResult() const { return result_; }
+    // True while the frame bitmap is still the one that result was made on (no new
+    // picture written since), so the two belong together.
+    bool LastResultIsCurrent() const { return result_ && resultFrameKey_ == image1_.cacheKey(); }
+    // The parameters and settings that result was made with.
+    int LastResultBlur() const { return resultBlur_; }
+    int LastResultThreshold() const { return resultThreshold_; }
+    const InspectionSettings& LastResultSettings() const { return resultSettings_; }
 
     // Zoom and pan: the mouse wheel zooms about the pointer, dragging pans, a double click
     // returns to the fitted view.
@@ -83,6 +90,9 @@ private:
     void UpdateZoomGeometry();
     InspectionSettings inspection_;
     std::optional<InspectionResult> result_;
+    qint64 resultFrameKey_ = 0;
+    int resultBlur_ = 0, resultThreshold_ = 0;
+    InspectionSettings resultSettings_;
     ViewZoom zoom_;
     std::optional<QPointF> dragFrom_;
     QImage image1_;

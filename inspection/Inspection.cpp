@@ -11,13 +11,24 @@ namespace vistrel {
 
 namespace {
 
-// A number for a sentence: at most one decimal, none when it is whole.
-std::string Number(double value) {
+// A number for a sentence: `decimals` decimals at most, trailing zeros dropped.
+std::string Number(double value, int decimals = 1) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     std::string s = text;
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
     return s;
+}
+
+// A measured value beside the limit it broke: with as many decimals as it takes for the
+// two not to read the same ("235.04 above 235", not "235 above 235").
+std::string Beside(double value, double limit) {
+    int decimals = 1;
+    while (decimals < 6 && Number(value, decimals) == Number(limit, decimals)) ++decimals;
+    return Number(value, decimals);
 }
 
 std::string Blemishes(long count) { return std::to_string(count) + (count == 1 ? " blemish" : " blemishes"); }
@@ -81,12 +92,15 @@ void Judge(InspectionResult& result, const InspectionCriteria& criteria,
     // The picture itself first: a picture that cannot be trusted never passes.
     const PictureLevels& level = result.level;
     if (level.mean < criteria.levelMin)
-        result.reasons.push_back("mean gray level " + Number(level.mean) + " below " + Number(criteria.levelMin));
+        result.reasons.push_back("mean gray level " + Beside(level.mean, criteria.levelMin) + " below " +
+                                 Number(criteria.levelMin, 6));
     if (level.mean > criteria.levelMax)
-        result.reasons.push_back("mean gray level " + Number(level.mean) + " above " + Number(criteria.levelMax));
+        result.reasons.push_back("mean gray level " + Beside(level.mean, criteria.levelMax) + " above " +
+                                 Number(criteria.levelMax, 6));
     if (level.clippedPercent > criteria.maxClippedPercent)
-        result.reasons.push_back(Number(level.clippedPercent) + " % of the pixels clipped, at most " +
-                                 Number(criteria.maxClippedPercent) + " % allowed");
+        result.reasons.push_back(Beside(level.clippedPercent, criteria.maxClippedPercent) +
+                                 " % of the pixels clipped, at most " + Number(criteria.maxClippedPercent, 6) +
+                                 " % allowed");
     result.reasons.insert(result.reasons.end(), extraInvalidReasons.begin(), extraInvalidReasons.end());
     if (!result.reasons.empty()) {
         result.verdict = Verdict::Invalid;

@@ -24,7 +24,7 @@ namespace {
 QDoubleSpinBox* Fraction(QWidget* parent, const char* name, double value, double min, double max) {
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(name);
-    box->setDecimals(3);
+    box->setDecimals(4);
     box->setSingleStep(0.01);
     box->setRange(min, max);
     box->setValue(value);
@@ -58,7 +58,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     zoneMode_->addItem(T(StationText::ZoneAuto), int(ZoneMode::Auto));
     zoneMode_->addItem(T(StationText::ZoneCircle), int(ZoneMode::Circle));
     zoneMode_->setCurrentIndex(zoneMode_->findData(int(i.zone.mode)));
-    margin_ = Fraction(zoneGroup, "ZoneMargin", i.zone.margin, 0, 0.9);
+    margin_ = Fraction(zoneGroup, "ZoneMargin", i.zone.margin, 0, 0.9999);
     centreX_ = Fraction(zoneGroup, "ZoneCentreX", i.zone.centreX, 0, 1);
     centreY_ = Fraction(zoneGroup, "ZoneCentreY", i.zone.centreY, 0, 1);
     radius_ = Fraction(zoneGroup, "ZoneRadius", i.zone.radius, 0.01, 10);
@@ -90,7 +90,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     levelMin_ = Fraction(checkGroup, "LevelMin", i.criteria.levelMin, 0, 255);
     levelMax_ = Fraction(checkGroup, "LevelMax", i.criteria.levelMax, 0, 255);
     maxClipped_ = Fraction(checkGroup, "MaxClipped", i.criteria.maxClippedPercent, 0, 100);
-    for (QDoubleSpinBox* box : {levelMin_, levelMax_, maxClipped_}) box->setDecimals(1), box->setSingleStep(1);
+    for (QDoubleSpinBox* box : {levelMin_, levelMax_, maxClipped_}) box->setDecimals(3), box->setSingleStep(1);
     check->addRow(T(StationText::LevelMin), levelMin_);
     check->addRow(T(StationText::LevelMax), levelMax_);
     check->addRow(T(StationText::MaxClipped), maxClipped_);

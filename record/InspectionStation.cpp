@@ -28,6 +28,7 @@ void InspectionStation::Store(ProfileDocument& document) const { WriteStationSet
 
 void InspectionStation::Apply(const StationSettings& settings) {
     settings_ = settings;
+    autoSaveFailed_ = false;
     view_.SetInspectionSettings(settings_.inspection);
     view_.update();
 }
@@ -53,19 +54,27 @@ void InspectionStation::Inspected(const InspectionResult& result) {
     const bool failing = result.verdict == Verdict::Fail;
     const bool turned = failing && !wasFailing_;
     wasFailing_ = failing;
-    if (turned && settings_.records.saveEveryFailure) Save(QString());
+    // A folder that cannot be written is reported once; automatic saving then waits until
+    // the settings change, rather than open a box at every turn of a flickering verdict.
+    if (turned && settings_.records.saveEveryFailure && !autoSaveFailed_) autoSaveFailed_ = !Save(QString());
 }
 
 bool InspectionStation::Save(const QString& serial) {
-    // The frame in view with its marks and its result; with detection off, the same
-    // inspection is made on a copy, so that a record always carries its verdict.
+    // The frame in view with its marks and the result made on it, with the parameters it
+    // was made with. When there is none for this very frame (detection off, or a new
+    // picture arrived since), the frame is inspected now on a copy, so that a record
+    // always carries the verdict of its own picture.
     QImage frame = view_.Image1Bitmap();
     InspectionResult result;
-    if (DetectEnabled == 1 && view_.LastResult()) {
+    int blur = GaussianBlurIdx, threshold = ThresholdValue;
+    InspectionSettings inspection = settings_.inspection;
+    if (view_.LastResultIsCurrent()) {
         result = *view_.LastResult();
+        blur = view_.LastResultBlur(), threshold = view_.LastResultThreshold();
+        inspection = view_.LastResultSettings();
     } else {
         frame = frame.copy();
-        result = InspectFrame(ViewOfImage(frame), GaussianBlurIdx, ThresholdValue, settings_.inspection);
+        result = InspectFrame(ViewOfImage(frame), blur, threshold, inspection);
     }
     const PictureSource source = source_ ? source_() : PictureSource{};
     RecordContext context;
@@ -76,9 +85,9 @@ bool InspectionStation::Save(const QString& serial) {
     context.cameraName = source.cameraName;
     context.cameraFormat = source.cameraFormat;
     context.time = QDateTime::currentDateTime();
-    context.gaussianBlurIdx = GaussianBlurIdx;
-    context.thresholdValue = ThresholdValue;
-    context.settings = settings_.inspection;
+    context.gaussianBlurIdx = blur;
+    context.thresholdValue = threshold;
+    context.settings = inspection;
     const QString folder = ResultsFolder(settings_.records);
     try {
         lastSaved_ = SaveResult(folder, frame, result, context);

@@ -60,6 +60,7 @@ private:
     StationSettings settings_;
     std::optional<SavedResult> lastSaved_;
     bool wasFailing_ = false;
+    bool autoSaveFailed_ = false;
 };
 
 }  // namespace vistrel

@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <set>
@@ -30,21 +32,26 @@ const QSet<QString>& PictureSuffixes() {
 // The picture files in `folder` (and, with `recursive`, its subfolders). Read with
 // readdir rather than Qt's iterators: Qt cannot name entries whose names are not UTF-8,
 // and skips them. Each folder is read once, so links that lead back up end there.
-QStringList PicturesIn(const QString& folder, bool recursive, std::set<std::pair<dev_t, ino_t>>& seen) {
+// Folders that cannot be read are added to `problems`.
+QStringList PicturesIn(const QString& folder, bool recursive, std::set<std::pair<dev_t, ino_t>>& seen,
+                       QStringList& problems) {
     QStringList found;
     struct stat self {};
     if (::stat(EncodeFileName(folder).constData(), &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second)
         return found;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(EncodeFileName(folder).constData()), ::closedir);
-    if (!dir) return found;
+    if (!dir) {
+        problems << QString("cannot read the folder \"%1\": %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return found;
+    }
     while (const dirent* entry = ::readdir(dir.get())) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..") continue;
-        const QString path = folder + '/' + DecodeFileName(name);
+        const QString path = QDir::cleanPath(folder + '/' + DecodeFileName(name));
         struct stat info {};
         if (::stat(EncodeFileName(path).constData(), &info) != 0) continue;
         if (S_ISDIR(info.st_mode)) {
-            if (recursive) found << PicturesIn(path, recursive, seen);
+            if (recursive) found << PicturesIn(path, recursive, seen, problems);
         } else if (PictureSuffixes().contains(QFileInfo(path).suffix().toLower())) {
             found << path;
         }
@@ -80,7 +87,7 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
             continue;
         }
         std::set<std::pair<dev_t, ino_t>> seen;
-        QStringList found = PicturesIn(input, recursive, seen);
+        QStringList found = PicturesIn(QDir::cleanPath(input), recursive, seen, plan.problems);
         const QDir folder(input);
         std::sort(found.begin(), found.end(), [&](const QString& a, const QString& b) {
             return folder.relativeFilePath(a).compare(folder.relativeFilePath(b), Qt::CaseSensitive) < 0;
@@ -96,6 +103,15 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
             plan.pictures.push_back({path, marked});
         }
     }
+    // The same picture given twice (a file and its folder, say) is inspected once.
+    QSet<QString> seen;
+    std::vector<PlannedPicture> unique;
+    for (PlannedPicture& p : plan.pictures)
+        if (!seen.contains(ResolvedPath(p.file)) || !QFileInfo::exists(p.file)) {
+            seen.insert(ResolvedPath(p.file));
+            unique.push_back(std::move(p));
+        }
+    plan.pictures = std::move(unique);
     return plan;
 }
 

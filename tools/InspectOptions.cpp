@@ -142,6 +142,11 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
             value = arg.mid(arg.indexOf('=') + 1);
             arg = arg.left(arg.indexOf('='));
             hasValue = true;
+        } else if (!arg.startsWith("--") && arg.size() > 2 && shortNames.count(arg.left(2)) &&
+                   valued.count(shortNames.at(arg.left(2)))) {
+            value = arg.mid(2);  // -j4, -oout
+            arg = arg.left(2);
+            hasValue = true;
         }
         if (auto s = shortNames.find(arg); s != shortNames.end()) arg = s->second;
         if (arg == "--help") o.help = true;

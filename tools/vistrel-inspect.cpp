@@ -57,16 +57,19 @@ QString WriteMarkedPicture(const QString& path, const QImage& frame) {
 
 Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options) {
     Outcome outcome;
-    QImage frame;
+    // Whatever goes wrong with one picture (it cannot be read, memory runs out) is that
+    // picture's error; the others go on.
     try {
-        frame = LoadPicture(picture.file, options.maxPixels);
+        QImage frame = LoadPicture(picture.file, options.maxPixels);
+        outcome.result = InspectFrame(ViewOfImage(frame), options.blur, options.threshold, options.settings);
+        if (!picture.markedPath.isEmpty()) outcome.outputError = WriteMarkedPicture(picture.markedPath, frame);
+    } catch (const std::bad_alloc&) {
+        outcome.result = InspectionResult{};
+        outcome.result.error = "not enough memory to inspect this picture";
     } catch (const std::exception& e) {
-        outcome.result.verdict = Verdict::Error;
+        outcome.result = InspectionResult{};
         outcome.result.error = e.what();
-        return outcome;
     }
-    outcome.result = InspectFrame(ViewOfImage(frame), options.blur, options.threshold, options.settings);
-    if (!picture.markedPath.isEmpty()) outcome.outputError = WriteMarkedPicture(picture.markedPath, frame);
     return outcome;
 }
 

@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <nlohmann/json.hpp>
 
 #include "AppFixture.h"
+#include "DetectorParameters.h"
 #include "ErrorReport.h"
 #include "InspectionStation.h"
 #include "RecordingDesktop.h"
@@ -90,6 +93,54 @@ TEST_F(MainWindowStationTest, SaveResultAsksForTheSerialNumberAndProposesTheNext
     EXPECT_TRUE(json.contains("\"verdict\": \"fail\""));
     EXPECT_TRUE(json.contains("\"station\": \"Line 3\""));
     EXPECT_TRUE(QFile::exists(QDir(ResultsFolder()).filePath("results.csv")));
+}
+
+TEST_F(MainWindowStationTest, ASavedRecordIsTheInspectorsReportForTheSamePictureAndSettings) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    StationSettings settings = form.Station().Settings();
+    settings.inspection.zone.mode = ZoneMode::Circle;
+    settings.inspection.zone.radius = 0.9;
+    settings.inspection.criteria.maxOuter = 3;
+    form.Station().Apply(settings);
+    const QString sample = QString(VISTREL_SAMPLES_DIR) + "/lens-dust.png";
+    Show(sample);
+    DetectEnabled = 1;
+    Tick();
+    dialogs.textAnswers = {QString("S1")};
+    form.SaveResult1->trigger();
+    ASSERT_EQ(Records().size(), 1) << dialogs.errors.join('\n').toStdString();
+    QFile file(QDir(ResultsFolder()).filePath(Records()[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto record = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    for (const char* added : {"serial", "operator", "station", "time", "source", "program", "version", "parameters"})
+        record.erase(added);
+
+    QProcess inspector;
+    inspector.start(VISTREL_INSPECT, {"--blur", QString::number(GaussianBlurIdx), "--threshold",
+                                      QString::number(ThresholdValue), "--zone", "circle:0.5,0.5,0.9",
+                                      "--max-outer", "3", "--report", "-", sample});
+    ASSERT_TRUE(inspector.waitForFinished(60000));
+    const auto report = nlohmann::ordered_json::parse(inspector.readAllStandardOutput().toStdString());
+    EXPECT_EQ(record, report["pictures"][0]);
+}
+
+TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedOnceForAutomaticSaves) {
+    TVistrel_Form& form = Open();
+    WriteText("occupied", "a file where the results folder should be");
+    StationSettings settings = form.Station().Settings();
+    settings.records.folder = files.filePath("occupied");
+    settings.records.saveEveryFailure = true;
+    form.Station().Apply(settings);
+    const QString spotted = WritePicture("spot.png", SpotPicture());
+    const QString clean = WritePicture("clean.png", Solid(64, 48, qRgb(128, 128, 128)));
+    DetectEnabled = 1;
+    for (int turn = 0; turn < 3; ++turn) {
+        Show(spotted);
+        Tick();
+        Show(clean);
+        Tick();
+    }
+    EXPECT_EQ(dialogs.errors.size(), 1) << "one message, not one at every turn to FAIL";
 }
 
 TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedInTheMessage) {

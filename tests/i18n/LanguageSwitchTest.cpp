@@ -52,7 +52,7 @@ const ExpectedRow kExpected[] = {
     {"File1", {u"File", u"\u6A94\u6848", u"\u6863\u6848"}},
     {"Loadfile1", {u"Load file", u"\u958B\u555F\u6A94\u6848", u"\u5F00\u542F\u6863\u6848"}},
     {"Inspection1", {u"Inspection", u"\u6AA2\u6E2C", u"\u68C0\u6D4B"}},
-    {"InspectionSettings1", {u"Settings...", u"\u8A2D\u5B9A...", u"\u8BBE\u5B9A..."}},
+    {"InspectionSettings1", {u"Settings...", u"\u8A2D\u5B9A...", u"\u8BBE\u7F6E..."}},
     {"SaveResult1", {u"Save result", u"\u5132\u5B58\u7D50\u679C", u"\u4FDD\u5B58\u7ED3\u679C"}},
     {"OpenResults1", {u"Open results folder", u"\u958B\u555F\u7D50\u679C\u8CC7\u6599\u593E",
                       u"\u6253\u5F00\u7ED3\u679C\u6587\u4EF6\u5939"}},

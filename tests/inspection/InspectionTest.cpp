@@ -263,7 +263,9 @@ TEST(Zone, AutoFindsTheImageCircleAndMarksNothingOutside) {
         int w, h;
         double cx, cy, r;
     };
-    for (const Case c : {Case{400, 300, 200, 150, 120}, Case{640, 480, 300, 250, 200}, Case{300, 300, 140, 160, 100}}) {
+    // The last two discs are larger than the picture's height: cut at the top and bottom.
+    for (const Case c : {Case{400, 300, 200, 150, 120}, Case{640, 480, 300, 250, 200}, Case{300, 300, 140, 160, 100},
+                         Case{640, 360, 320, 180, 200}, Case{960, 540, 470, 280, 330}}) {
         Bitmap frame = LensOnLightBox(c.w, c.h, c.cx, c.cy, c.r);
         InspectionSettings settings;
         settings.zone.mode = ZoneMode::Auto;
@@ -390,6 +392,8 @@ TEST(Verdict, Rules) {
         {"too dark", true, {Made(3, R::Centre)}, defaults, 12, 0, Verdict::Invalid, {"mean gray level 12 below 30"}},
         {"clipped", false, {}, defaults, 128, 2.5, Verdict::Invalid, {"2.5 % of the pixels clipped, at most 1 % allowed"}},
         {"exactly at the limits passes", true, {}, defaults, 235, 1, Verdict::Pass, {}},
+        {"just above reads above", true, {}, defaults, 235.04, 1.001, Verdict::Invalid,
+         {"mean gray level 235.04 above 235", "1.001 % of the pixels clipped, at most 1 % allowed"}},
     };
     for (const Case& c : cases) {
         InspectionResult r;

@@ -67,7 +67,7 @@ TEST(InspectionSettingsDialog, CaptionsFollowTheLanguage) {
     EXPECT_EQ(taiwan.windowTitle(), QString::fromUtf8("檢測設定"));
     LanguageIdx = 2;
     InspectionSettingsDialog china(StationSettings{});
-    EXPECT_EQ(china.windowTitle(), QString::fromUtf8("检测设定"));
+    EXPECT_EQ(china.windowTitle(), QString::fromUtf8("检测设置"));
     LanguageIdx = 0;
 }
 

@@ -148,6 +148,32 @@ class Inspector(unittest.TestCase):
         with open(report) as f:
             self.assertEqual(len(json.load(f)["pictures"]), 3)
 
+    def test_one_picture_named_twice_is_inspected_once(self):
+        folder = self.path("lenses")
+        os.makedirs(folder)
+        shutil.copy(self.good, os.path.join(folder, "a.png"))
+        report = self.path("r.json")
+        r = run("-o", self.path("out"), "--report", report, folder + "/", os.path.join(folder, "a.png"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(report) as f:
+            self.assertEqual([p["file"] for p in json.load(f)["pictures"]], [os.path.join(folder, "a.png")])
+
+    def test_short_options_take_attached_values(self):
+        out = self.path("out")
+        r = run("-j1", "-o" + out, self.good)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.exists(os.path.join(out, "good.marked.png")))
+
+    @unittest.skipIf(os.geteuid() == 0, "root reads every folder")
+    def test_a_folder_that_cannot_be_read_is_an_error(self):
+        folder = self.path("locked")
+        os.makedirs(folder)
+        os.chmod(folder, 0)
+        self.addCleanup(os.chmod, folder, 0o755)
+        r = run(folder, self.good)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot read the folder", r.stdout + r.stderr)
+
     def test_outputs_over_inputs_are_refused_before_any_work(self):
         folder = self.path("in")
         os.makedirs(folder)
