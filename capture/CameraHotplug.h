@@ -1,0 +1,60 @@
+#pragma once
+// The camera list following cameras being plugged in and unplugged, and the running
+// camera coming back by itself:
+//
+// - Any camera added or removed: the camera list is filled again; the selected camera
+//   stays selected when it is still there (by its identity, not its position).
+// - The running camera removed: the camera controls' disconnect sequence (the view
+//   keeps its last picture with "Camera disconnected" over it, Start/Stop shows Start).
+// - That camera added again while the window waits for it: it is selected, its format
+//   list filled, the same format selected, and it starts; its settings are applied as
+//   at every start. Choosing another camera, or starting one, ends the wait.
+
+#include <QObject>
+
+#include <optional>
+
+#include "CameraDeviceWatch.h"
+#include "untUSBCamera.h"
+
+namespace vistrel {
+
+class CameraControls;
+class CameraWindow;
+
+class CameraHotplug : public QObject {
+    Q_OBJECT
+public:
+    CameraHotplug(CameraControls& controls, CameraWindow& window, QObject* parent = nullptr);
+
+    // Starts following the cameras (window creation).
+    void Start();
+    CameraDeviceWatch& Watch() { return watch_; }
+
+    // The camera the window waits for after it was unplugged while running.
+    bool Awaiting() const { return awaited_.has_value(); }
+    // The operator took over (chose or started a camera): no automatic start.
+    void StopAwaiting() { awaited_.reset(); }
+
+private:
+    void CameraAdded(const CameraIdentity& camera);
+    void CameraRemoved(const CameraIdentity& camera);
+    // Fills the camera list again, keeping the selected camera selected.
+    void RelistCameras();
+    // Starts the awaited camera when it has this identity.
+    void Resume(const QByteArray& identityKey);
+    static bool IsPresent(const QByteArray& identityKey);
+    // Selects the listed camera with this identity; false when it is not listed.
+    bool SelectCamera(const QByteArray& identityKey);
+
+    CameraControls& controls_;
+    CameraWindow& window_;
+    CameraDeviceWatch watch_;
+    struct Awaited {
+        QByteArray identityKey;
+        TVideoFormatEntry format;
+    };
+    std::optional<Awaited> awaited_;
+};
+
+}  // namespace vistrel
