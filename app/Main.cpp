@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -18,6 +20,8 @@
 
 #include "AboutBox.h"
 #include "CameraControls.h"
+#include "CameraSettingsDialog.h"
+#include "CameraViewOverlay.h"
 #include "CaptionTables.h"
 #include "DetectionKeys.h"
 #include "DetectionView.h"
@@ -45,6 +49,8 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     setWindowTitle(QStringLiteral("Vistrel_Form"));
     BuildLayout();
     BuildMenu();
+    BuildInspectionMenu();
+    camera_->KeepCameraSettingsIn(settingsPath_);
     // The panel connects its controls itself; creation checks and applies its presets.
     panel_ = new ParameterPanel(ParameterPanel::FindControls(this), this);
     BindWindowHandlers();
@@ -54,6 +60,9 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     // The detection view, created after the window and hosted in its container.
     form2_ = new TForm2(FireMonkeyContainer1);
     FireMonkeyContainer1->layout()->addWidget(form2_);
+    cameraOverlay_ = new CameraViewOverlay(form2_);
+    // Made now, hidden, so that the language switch reaches its captions like the rest.
+    cameraSettingsDialog_ = new CameraSettingsDialog(camera_->Settings(), this);
     pump_ = std::make_unique<TFramePump>(*this, *form2_);
     keyFilter_ = new DetectionKeyFilter(*this);
     BindSourceHandlers();
@@ -156,6 +165,8 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
     // Settings write. A failure throws "Unable to write to <path>": closeEvent reports it
     // and keeps the window open; the next close writes every entry again.
     WriteSettings(settingsPath_, CurrentWindowSettings());
+    // The settings chosen per camera, in their own sections after the entries above.
+    if (!camera_->SaveCameraSettings()) throw SettingsWriteError(QFileInfo(settingsPath_).absoluteFilePath());
 }
 
 WindowSettings TVistrel_Form::CurrentWindowSettings() const {
@@ -243,6 +254,7 @@ void TVistrel_Form::Button2Click(QObject* /*sender*/) {
 }
 
 void TVistrel_Form::StartInspection() {
+    if (cameraOverlay_) cameraOverlay_->ShowDisconnected(false);  // a source shows again
     FireMonkeyContainer1->setEnabled(true);
     FireMonkeyContainer1->show();
     if (!Timer1->isActive()) Timer1->start();
@@ -257,6 +269,24 @@ void TVistrel_Form::ChineseChina1Click(QObject* /*sender*/) { SwitchLanguage(thi
 void TVistrel_Form::Help1Click(QObject* /*sender*/) { OpenHelp(options_.help); }
 void TVistrel_Form::GroupBox5Click(QObject* /*sender*/) { OpenHelp(options_.help); }
 void TVistrel_Form::Version1Click(QObject* /*sender*/) { ShowAboutBox(this, options_.about); }
+
+// ---- the Inspection menu ----------------------------------------------------------------
+
+void TVistrel_Form::BuildInspectionMenu() {
+    Inspection1 = new QMenu(QStringLiteral("Inspection"), this);
+    Inspection1->setObjectName(QStringLiteral("Inspection1"));
+    CameraSettings1 = new QAction(QStringLiteral("Camera settings..."), this);
+    CameraSettings1->setObjectName(QStringLiteral("CameraSettings1"));
+    Inspection1->addAction(CameraSettings1);
+    MainMenu1->addMenu(Inspection1);
+}
+
+void TVistrel_Form::CameraSettings1Click(QObject* /*sender*/) {
+    cameraSettingsDialog_->Refresh();
+    cameraSettingsDialog_->show();
+    cameraSettingsDialog_->raise();
+    cameraSettingsDialog_->activateWindow();
+}
 
 // ---- picture sources ----------------------------------------------------------------
 
@@ -293,6 +323,7 @@ void TVistrel_Form::BindWindowHandlers() {
     bind(ChineseChina1, &TVistrel_Form::ChineseChina1Click);
     bind(Help1, &TVistrel_Form::Help1Click);
     bind(Version1, &TVistrel_Form::Version1Click);
+    bind(CameraSettings1, &TVistrel_Form::CameraSettings1Click);
     // Only a click on the box's own area, not on a slider, label or button inside it.
     CallOnOwnAreaClick(GroupBox5, [this] { RunHandler([this] { GroupBox5Click(GroupBox5); }); });
 }

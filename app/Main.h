@@ -30,6 +30,8 @@ class QTimer;
 namespace vistrel {
 
 class CameraControls;
+class CameraSettingsDialog;
+class CameraViewOverlay;
 class DetectionKeyFilter;
 class ParameterPanel;
 class TForm2;
@@ -98,14 +100,23 @@ public:
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
     QAction* Version1 = nullptr;
+    // The Inspection menu, after the other entries.
+    QMenu* Inspection1 = nullptr;
+    QAction* CameraSettings1 = nullptr;
 
     // The detection view hosted in FireMonkeyContainer1, the frame pump and the
     // parameter panel (the sliders and preset buttons of GroupBox5 with their handlers).
     TForm2& Form2() { return *form2_; }
     TFramePump& Pump() { return *pump_; }
     ParameterPanel& Panel() { return *panel_; }
-    // The camera: its lists, Start/Stop, the frame grab and its pipeline.
+    // The camera: its lists, Start/Stop, the frame grab and its pipeline, its settings
+    // (CameraControls::CameraSettingsHeld) and the cameras coming and going.
     CameraControls& Camera() { return *camera_; }
+    // What the camera shows over the view ("Camera disconnected", frame size and rate);
+    // null before the view exists.
+    CameraViewOverlay* CameraOverlay() { return cameraOverlay_; }
+    // The camera settings dialog (hidden until "Camera settings..." shows it).
+    CameraSettingsDialog* CameraSettingsWindow() { return cameraSettingsDialog_; }
 
     // The settings file this window reads and writes.
     const QString& SettingsPath() const { return settingsPath_; }
@@ -138,6 +149,8 @@ public:
     void Help1Click(QObject* sender);
     void GroupBox5Click(QObject* sender);
     void Version1Click(QObject* sender);
+    // "Camera settings..." opens the camera settings dialog (or brings it to the front).
+    void CameraSettings1Click(QObject* sender);
 
     // Puts BitBtn1 into its Start form (kind OK, Start text) or Stop form (kind No,
     // Stop text): the kind first, then the text of the caption table in force.
@@ -172,6 +185,7 @@ protected:
 private:
     void BuildLayout();
     void BuildMenu();
+    void BuildInspectionMenu();
     // Handlers that creation itself runs (panel, language menu) and the other menus.
     void BindWindowHandlers();
     // Handlers of the picture sources, once the view and the frame pump exist.
@@ -199,6 +213,8 @@ private:
     ParameterPanel* panel_ = nullptr;
     std::unique_ptr<TFramePump> pump_;
     DetectionKeyFilter* keyFilter_ = nullptr;
+    CameraViewOverlay* cameraOverlay_ = nullptr;
+    CameraSettingsDialog* cameraSettingsDialog_ = nullptr;
 };
 
 }  // namespace vistrel

@@ -27,6 +27,22 @@ const std::array<CaptionRow, kCaptionRowCount>& CaptionRows() {
         {"Help1", {"Help", "說明", "说明"}},
         {"File1", {"File", "檔案", "档案"}},
         {"Loadfile1", {"Load file", "開啟檔案", "开启档案"}},
+        // The Inspection menu and the camera settings.
+        {"Inspection1", {"Inspection", "檢測", "检测"}},
+        {"CameraSettings1", {"Camera settings...", "相機設定...", "相机设置..."}},
+        {"CameraDisconnected1", {"Camera disconnected", "相機已中斷連線", "相机已断开连接"}},
+        {"CameraExposureLabel", {"Exposure", "曝光", "曝光"}},
+        {"CameraExposureAuto", {"Automatic", "自動", "自动"}},
+        {"CameraGainLabel", {"Gain", "增益", "增益"}},
+        {"CameraWhiteBalanceLabel", {"White balance", "白平衡", "白平衡"}},
+        {"CameraWhiteBalanceAuto", {"Automatic", "自動", "自动"}},
+        {"CameraBrightnessLabel", {"Brightness", "亮度", "亮度"}},
+        {"CameraContrastLabel", {"Contrast", "對比度", "对比度"}},
+        {"CameraFocusLabel", {"Focus", "對焦", "对焦"}},
+        {"CameraFocusAuto", {"Automatic", "自動", "自动"}},
+        {"CameraSettingsLock", {"Lock for inspection", "鎖定以供檢測", "锁定以供检测"}},
+        {"CameraSettingsNoNode", {"This camera is not a V4L2 device: its settings cannot be changed here.", "此相機不是 V4L2 裝置,無法在此變更其設定", "此相机不是 V4L2 设备,无法在此更改其设置"}},
+        {"CameraSettingsNoCamera", {"Start a camera to see its settings.", "請先啟動相機以查看其設定", "请先启动相机以查看其设置"}},
     }};
     return rows;
 }

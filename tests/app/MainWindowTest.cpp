@@ -109,13 +109,15 @@ TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpAndVersion) {
     EXPECT_EQ(form.menuBar(), form.MainMenu1);
     QStringList top;
     for (QAction* action : form.MainMenu1->actions()) top << action->text();
-    EXPECT_EQ(top, QStringList({"File", "Language", "Help", "Version"}));
+    EXPECT_EQ(top, QStringList({"File", "Language", "Help", "Version", "Inspection"}));
     EXPECT_EQ(form.File1->actions(), QList<QAction*>({form.Loadfile1}));
     EXPECT_EQ(form.Loadfile1->text(), "Load file");
     EXPECT_EQ(form.Language1->actions(), QList<QAction*>({form.English1, form.English2, form.ChineseChina1}));
     EXPECT_EQ(form.English2->text(), "Chinese(Taiwan)");
     EXPECT_EQ(form.findChild<QAction*>("Version1"), form.Version1);
     EXPECT_EQ(form.findChild<QMenu*>("Language1"), form.Language1);
+    EXPECT_EQ(form.Inspection1->actions(), QList<QAction*>({form.CameraSettings1}));
+    EXPECT_EQ(form.CameraSettings1->text(), "Camera settings...");
 }
 
 TEST_F(MainWindowTest, StartsIdleWithTheViewHiddenAndDetectionOff) {
