@@ -88,7 +88,19 @@ void CameraControls::BitBtn1Click() {
 
 void CameraControls::CameraStarted() {
     settings_.CameraStarted(IdentityOf(graph_.Device.get()));
+    // The rate shown is the camera's: frames are counted where they leave the source,
+    // before the leaky queue and the grab's own pace drop any.
     frameRate_.Reset();
+    GstObjectPtr<GstElement> source(gst_bin_get_by_name(GST_BIN(graph_.Pipeline.get()), "VideoCapture"));
+    GstObjectPtr<GstPad> pad(source ? gst_element_get_static_pad(source.get(), "src") : nullptr);
+    if (pad)
+        gst_pad_add_probe(
+            pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer meter) {
+                static_cast<FrameRateMeter*>(meter)->Count();
+                return GST_PAD_PROBE_OK;
+            },
+            &frameRate_, nullptr);
 }
 
 void CameraControls::DisconnectSequence() {
@@ -154,17 +166,13 @@ bool CameraControls::Button2Click() {
         if (GstSamplePtr frame = TakeNewestFrame(graph_)) {
             newestFrame_ = std::move(frame);
             ++framesTaken_;
-            frameRate_.Count();
+            frameRate_.Sample();
             ShowFrameInfo();
         }
     }
     // Also after a failed restart the last frame is shown clean rather than re-marked.
     return newestFrame_ && CopyFrameToBitmap(newestFrame_.get(), window_.FrameBitmap());
 }
-
-}  // namespace vistrel
-
-namespace vistrel {
 
 void CameraControls::ShowFrameInfo() {
     GstCaps* caps = newestFrame_ ? gst_sample_get_caps(newestFrame_.get()) : nullptr;

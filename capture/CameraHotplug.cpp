@@ -27,6 +27,9 @@ CameraHotplug::CameraHotplug(CameraControls& controls, CameraWindow& window, QOb
     : QObject(parent), controls_(controls), window_(window) {
     connect(&watch_, &CameraDeviceWatch::CameraAdded, this, &CameraHotplug::CameraAdded);
     connect(&watch_, &CameraDeviceWatch::CameraRemoved, this, &CameraHotplug::CameraRemoved);
+    restartCheck_.setSingleShot(true);
+    restartCheck_.setInterval(kRestartCheckMs);
+    connect(&restartCheck_, &QTimer::timeout, this, &CameraHotplug::CheckRestart);
 }
 
 void CameraHotplug::Start() { watch_.Start(); }
@@ -50,6 +53,7 @@ void CameraHotplug::CameraRemoved(const CameraIdentity& camera) {
 
 void CameraHotplug::CameraAdded(const CameraIdentity& camera) {
     RelistCameras();
+    restartAttempts_ = 0;  // a new plug-in: a new round of attempts
     Resume(camera.Key());
 }
 
@@ -79,6 +83,30 @@ void CameraHotplug::Resume(const QByteArray& identityKey) {
         }
     }
     controls_.BitBtn1Click();
+    // A camera that was just plugged in may not open yet (the system is still setting up
+    // its device node): the start is checked a moment later and tried again a few times.
+    restarted_ = awaited;
+    if (++restartAttempts_ <= kRestartAttempts) restartCheck_.start();
+}
+
+void CameraHotplug::CheckRestart() {
+    if (!restarted_) return;
+    const Awaited restarted = *restarted_;
+    const bool running = controls_.IsRunning() && controls_.RunningCamera().Key() == restarted.identityKey;
+    if (running && !controls_.CameraFailed()) {
+        restarted_.reset();
+        restartAttempts_ = 0;
+        return;
+    }
+    // The operator moved on meanwhile, or the camera went again: nothing to retry here.
+    if ((!running && (controls_.IsRunning() || window_.SourceMode() != 0)) || !IsPresent(restarted.identityKey)) {
+        restarted_.reset();
+        restartAttempts_ = 0;
+        return;
+    }
+    if (running) controls_.DisconnectSequence();
+    awaited_ = restarted;
+    Resume(restarted.identityKey);
 }
 
 void CameraHotplug::RelistCameras() {

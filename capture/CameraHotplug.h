@@ -8,9 +8,11 @@
 //   keeps its last picture with "Camera disconnected" over it, Start/Stop shows Start).
 // - That camera added again while the window waits for it: it is selected, its format
 //   list filled, the same format selected, and it starts; its settings are applied as
-//   at every start. Choosing another camera, or starting one, ends the wait.
+//   at every start. Choosing another camera, or starting one, ends the wait. A start
+//   that does not take (the device node not ready yet) is tried again a few times.
 
 #include <QObject>
+#include <QTimer>
 
 #include <optional>
 
@@ -34,7 +36,17 @@ public:
     // The camera the window waits for after it was unplugged while running.
     bool Awaiting() const { return awaited_.has_value(); }
     // The operator took over (chose or started a camera): no automatic start.
-    void StopAwaiting() { awaited_.reset(); }
+    void StopAwaiting() {
+        awaited_.reset();
+        restarted_.reset();
+        restartCheck_.stop();
+    }
+
+    // An automatic start is looked at this long after; one that did not start or failed
+    // at once is tried again, up to kRestartAttempts times for one plug-in.
+    static constexpr int kRestartCheckMs = 1000;
+    static constexpr int kRestartAttempts = 3;
+    int RestartAttempts() const { return restartAttempts_; }
 
 private:
     void CameraAdded(const CameraIdentity& camera);
@@ -44,6 +56,7 @@ private:
     // Starts the awaited camera when it has this identity.
     void Resume(const QByteArray& identityKey);
     static bool IsPresent(const QByteArray& identityKey);
+    void CheckRestart();
     // Selects the listed camera with this identity; false when it is not listed.
     bool SelectCamera(const QByteArray& identityKey);
 
@@ -55,6 +68,9 @@ private:
         TVideoFormatEntry format;
     };
     std::optional<Awaited> awaited_;
+    std::optional<Awaited> restarted_;  // the automatic start being checked
+    QTimer restartCheck_;
+    int restartAttempts_ = 0;
 };
 
 }  // namespace vistrel

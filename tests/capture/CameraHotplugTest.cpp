@@ -100,6 +100,23 @@ TEST_F(CameraHotplugTest, UnpluggedWhileRunningComesBackInItsFormatWithItsSettin
     EXPECT_FALSE(controls.Hotplug().Awaiting());
 }
 
+TEST_F(CameraHotplugTest, AStartThatDoesNotTakeIsTriedAgainAFewTimesThenLeftFailed) {
+    Start(1, 0);
+    ASSERT_TRUE(WaitForFrames(controls));
+    SetFakeCameras(Without(1));
+    ASSERT_TRUE(Wait([&] { return !controls.IsRunning(); }));
+    auto cameras = DefaultFakeCameras();
+    cameras[1].FailAfterFrames = 0;  // comes back, but cannot deliver
+    SetFakeCameras(cameras);
+    const int starts = CameraHotplug::kRestartAttempts + 1;
+    ASSERT_TRUE(Wait([&] { return controls.Hotplug().RestartAttempts() == starts && controls.CameraFailed(); }));
+    // A while longer: no further attempt; the camera stays as any failed camera does.
+    GrabUntil(controls, [] { return false; }, 3 * CameraHotplug::kRestartCheckMs);
+    EXPECT_EQ(controls.Hotplug().RestartAttempts(), starts);
+    EXPECT_TRUE(controls.IsRunning());
+    EXPECT_TRUE(window.stopForm);
+}
+
 TEST_F(CameraHotplugTest, TheListFollowsAndKeepsTheSelectedCamera) {
     window.cameras.setCurrentIndex(2);  // the third USB Camera
     const QByteArray selected = SelectedIdentity();
