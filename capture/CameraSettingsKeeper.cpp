@@ -44,7 +44,7 @@ void CameraSettingsKeeper::CameraStarted(const CameraIdentity& camera) {
     camera_ = camera;
     if (!camera_.NodePath.isEmpty()) access_ = opener_(camera_.NodePath);
     ChosenForCamera();  // read once from the settings file
-    ApplyChosen();
+    ApplyChosen(/*adopt=*/true);
     CheckNow();
     if (access_) readBack_.start(held_ ? kReadBackMs : kRecheckMs);
     emit ControlsChanged();
@@ -59,12 +59,26 @@ void CameraSettingsKeeper::CameraStopped() {
     if (hadCamera) emit ControlsChanged();
 }
 
-void CameraSettingsKeeper::ApplyChosen() {
-    if (!access_) return;
+bool CameraSettingsKeeper::ApplyChosen(bool adopt) {
+    if (!access_) return false;
     const CameraSettingValues values = Effective();
+    bool allTaken = true;
     // Switches before the values they govern: kCameraSettings is in that order.
-    for (CameraSetting setting : kCameraSettings)
-        if (const std::optional<int>& value = ValueOf(values, setting)) access_->Set(setting, *value);
+    for (CameraSetting setting : kCameraSettings) {
+        const std::optional<int>& value = ValueOf(values, setting);
+        if (!value) continue;
+        if (!access_->Set(setting, *value)) {
+            allTaken = false;
+            continue;
+        }
+        // Some cameras hold a value only in coarser steps than they report (exposure in
+        // particular): what the camera made of a value it took is the value from then on,
+        // or the read-back would never find it held.
+        if (!adopt || IsAutomaticSwitch(setting)) continue;
+        const std::optional<int> held = access_->Get(setting);
+        if (held && *held != access_->Range(setting)->Normalize(*value)) ValueOf(ChosenForCamera(), setting) = *held;
+    }
+    return allTaken;
 }
 
 void CameraSettingsKeeper::CheckNow() {
@@ -77,7 +91,8 @@ void CameraSettingsKeeper::CheckNow() {
         const int expected = IsAutomaticSwitch(setting) ? (*wanted != 0) : access_->Range(setting)->Normalize(*wanted);
         if (access_->Get(setting) != expected) holds = false;
     }
-    if (!holds) ApplyChosen();  // holds again only once a later read-back says so
+    // Set again, as chosen: what is read now may be another program's doing.
+    if (!holds) ApplyChosen(/*adopt=*/false);  // holds only once a later read-back says so
     SetHeld(holds);
     if (readBack_.isActive()) readBack_.setInterval(holds ? kReadBackMs : kRecheckMs);
 }
@@ -107,11 +122,7 @@ bool CameraSettingsKeeper::Change(CameraSetting setting, int value) {
     }
     ValueOf(chosen, setting) = value;
     choices_[camera_.Key()].changed = true;
-    bool accepted = access_->Set(setting, value);
-    if (IsAutomaticSwitch(setting) && value == 0) {
-        const CameraSetting governed = *GovernedValue(setting);
-        if (const std::optional<int> kept = ValueOf(chosen, governed)) access_->Set(governed, *kept);
-    }
+    const bool accepted = ApplyChosen(/*adopt=*/true);
     CheckNow();
     return accepted;
 }
@@ -125,7 +136,7 @@ void CameraSettingsKeeper::LockForInspection() {
     for (CameraSetting setting : kCameraSettings)
         if (IsAutomaticSwitch(setting) && access_->Has(setting)) ValueOf(chosen, setting) = 0;
     choices_[camera_.Key()].changed = true;
-    ApplyChosen();
+    ApplyChosen(/*adopt=*/true);
     CheckNow();
     emit ControlsChanged();
 }

@@ -85,7 +85,9 @@ private:
     // The chosen settings that are in force: a value governed by an automatic mode
     // counts only while that mode is chosen to be off; otherwise it is the camera's own.
     CameraSettingValues Effective() const;
-    void ApplyChosen();
+    // Sets every chosen setting in force; false when the camera refused any. With
+    // `adopt`, a value the camera took but holds differently becomes the chosen one.
+    bool ApplyChosen(bool adopt);
     void SetHeld(bool held);
     CameraSettingValues& ChosenForCamera();
 

@@ -164,6 +164,23 @@ TEST_F(CameraSettingsKeeperTest, StoredValuesTheDeviceCannotHoldAsTheyAreStillHo
     EXPECT_TRUE(keeper.Held());
 }
 
+TEST_F(CameraSettingsKeeperTest, AValueTheCameraHoldsCoarserThanItsStepIsTakenAsItHoldsIt) {
+    // video2 keeps exposure in tens from its minimum (3, 13, 23, ...), whatever step it reports.
+    keeper.CameraStarted(FakeCamera(kFakeNode2, "usb-fake-3"));
+    ASSERT_TRUE(keeper.Change(CameraSetting::Exposure, 500));
+    EXPECT_EQ(Node(kFakeNode2, V4L2_CID_EXPOSURE_ABSOLUTE), 493);
+    EXPECT_EQ(ValueOf(keeper.Chosen(), CameraSetting::Exposure), 493);
+    keeper.CheckNow();
+    EXPECT_TRUE(keeper.Held());
+    // A drift is still found and set right.
+    PokeFakeControl(kFakeNode2, V4L2_CID_EXPOSURE_ABSOLUTE, 1003);
+    keeper.CheckNow();
+    EXPECT_FALSE(keeper.Held());
+    EXPECT_EQ(Node(kFakeNode2, V4L2_CID_EXPOSURE_ABSOLUTE), 493);
+    keeper.CheckNow();
+    EXPECT_TRUE(keeper.Held());
+}
+
 TEST_F(CameraSettingsKeeperTest, ACameraWithoutControlsAlwaysHolds) {
     for (const CameraIdentity& camera : {CameraIdentity{"Bare", "", "usb-fake-9", kFakeBareNode},
                                          CameraIdentity{"Lens Station", "", "", ""}}) {

@@ -5,7 +5,8 @@
 // Nodes: video0, video1 and video2 (the fake "USB Camera" devices) offer exposure with
 // an automatic mode (a menu with "manual" and "aperture priority", as UVC cameras have
 // it), gain, automatic white balance with a temperature, brightness, contrast and
-// automatic focus with a focus value; "bare" offers none. A value whose automatic mode
+// automatic focus with a focus value; "bare" offers none. The exposure of video2 holds
+// only multiples of 10 from its minimum, though it reports a step of 1, as some cameras do. A value whose automatic mode
 // is on is inactive and refused (EACCES), integer values are clamped and rounded to
 // their step, as the kernel's control framework does.
 //
@@ -37,14 +38,15 @@ struct Control {
     int value;
     std::uint32_t governedBy;  // the automatic switch that makes this one inactive, or 0
     std::vector<int> menu;     // offered menu indexes
+    int quantum = 1;           // the value held is a multiple of this (rounded down)
 };
 
 struct Node {
     std::vector<Control> controls;
 };
 
-std::vector<Control> CameraControls() {
-    return {
+std::vector<Control> CameraControls(int exposureQuantum = 1) {
+    std::vector<Control> controls{
         {V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", -64, 64, 1, 0, 0, 0, {}},
         {V4L2_CID_CONTRAST, V4L2_CTRL_TYPE_INTEGER, "Contrast", 0, 95, 1, 32, 32, 0, {}},
         {V4L2_CID_AUTO_WHITE_BALANCE, V4L2_CTRL_TYPE_BOOLEAN, "White Balance, Automatic", 0, 1, 1, 1, 1, 0, {}},
@@ -59,13 +61,16 @@ std::vector<Control> CameraControls() {
          V4L2_CID_FOCUS_AUTO, {}},
         {V4L2_CID_FOCUS_AUTO, V4L2_CTRL_TYPE_BOOLEAN, "Focus, Automatic Continuous", 0, 1, 1, 1, 1, 0, {}},
     };
+    for (Control& control : controls)
+        if (control.id == V4L2_CID_EXPOSURE_ABSOLUTE) control.quantum = exposureQuantum;
+    return controls;
 }
 
 std::map<std::string, Node> DefaultNodes() {
     return {
         {"/dev/vistrel-fake/video0", {CameraControls()}},
         {"/dev/vistrel-fake/video1", {CameraControls()}},
-        {"/dev/vistrel-fake/video2", {CameraControls()}},
+        {"/dev/vistrel-fake/video2", {CameraControls(/*exposureQuantum=*/10)}},
         {"/dev/vistrel-fake/bare", {}},
     };
 }
@@ -182,6 +187,7 @@ int FakeIoctl(const std::string& path, unsigned long request, void* argument) {
         int v = std::clamp(value->value, control->minimum, control->maximum);
         if (control->step > 1) v = control->minimum + (v - control->minimum + control->step / 2) / control->step * control->step;
         if (v > control->maximum) v -= control->step;
+        v -= (v - control->minimum) % control->quantum;
         control->value = value->value = v;
         return 0;
     }
