@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -19,6 +21,9 @@
 #include "AboutBox.h"
 #include "ProfileDocument.h"
 #include "CameraControls.h"
+#include "CameraSettingsDialog.h"
+#include "CameraSettingsKeeper.h"
+#include "CameraViewOverlay.h"
 #include "CaptionTables.h"
 #include "DetectionKeys.h"
 #include "DetectionView.h"
@@ -49,6 +54,7 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     setWindowTitle(QStringLiteral("Vistrel_Form"));
     BuildLayout();
     BuildMenu();
+    camera_->KeepCameraSettingsIn(settingsPath_);
     // The panel connects its controls itself; creation checks and applies its presets.
     panel_ = new ParameterPanel(ParameterPanel::FindControls(this), this);
     BindWindowHandlers();
@@ -58,9 +64,18 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     // The detection view, created after the window and hosted in its container.
     form2_ = new TForm2(FireMonkeyContainer1);
     FireMonkeyContainer1->layout()->addWidget(form2_);
+    cameraOverlay_ = new CameraViewOverlay(form2_);
+    // Made now, hidden, so that the language switch reaches its captions like the rest.
+    cameraSettingsDialog_ = new CameraSettingsDialog(camera_->Settings(), this);
     pump_ = std::make_unique<TFramePump>(*this, *form2_);
     keyFilter_ = new DetectionKeyFilter(*this);
     BindSourceHandlers();
+    // A camera whose settings drifted makes its pictures invalid until they hold again.
+    form2_->SetInvalidReasonsSource([this] {
+        if (SourceMode == 0 && CameraRunning() && !camera_->CameraSettingsHeld())
+            return std::vector<std::string>{kCameraSettingsChangedReason};
+        return std::vector<std::string>{};
+    });
     station_ = new InspectionStation(*form2_, this, [this] { return CurrentPictureSource(); });
     station_->Load(settingsPath_);
     connect(InspectionSettings1, &QAction::triggered, this, [this] { RunHandler([this] { station_->OpenSettingsDialog(); }); });
@@ -173,6 +188,8 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
     WriteSettings(settingsPath_, CurrentWindowSettings(), [this](ProfileDocument& document) {
         if (station_) station_->Store(document);
     });
+    // The settings chosen per camera, in their own sections after the entries above.
+    if (!camera_->SaveCameraSettings()) throw SettingsWriteError(QFileInfo(settingsPath_).absoluteFilePath());
 }
 
 PictureSource TVistrel_Form::CurrentPictureSource() const {
@@ -281,6 +298,7 @@ void TVistrel_Form::Button2Click(QObject* /*sender*/) {
 }
 
 void TVistrel_Form::StartInspection() {
+    if (cameraOverlay_) cameraOverlay_->ShowDisconnected(false);  // a source shows again
     FireMonkeyContainer1->setEnabled(true);
     FireMonkeyContainer1->show();
     if (!Timer1->isActive()) Timer1->start();
@@ -295,6 +313,15 @@ void TVistrel_Form::ChineseChina1Click(QObject* /*sender*/) { SwitchLanguage(thi
 void TVistrel_Form::Help1Click(QObject* /*sender*/) { OpenHelp(options_.help); }
 void TVistrel_Form::GroupBox5Click(QObject* /*sender*/) { OpenHelp(options_.help); }
 void TVistrel_Form::Version1Click(QObject* /*sender*/) { ShowAboutBox(this, options_.about); }
+
+// ---- the Inspection menu ----------------------------------------------------------------
+
+void TVistrel_Form::CameraSettings1Click(QObject* /*sender*/) {
+    cameraSettingsDialog_->Refresh();
+    cameraSettingsDialog_->show();
+    cameraSettingsDialog_->raise();
+    cameraSettingsDialog_->activateWindow();
+}
 
 // ---- picture sources ----------------------------------------------------------------
 
@@ -331,6 +358,7 @@ void TVistrel_Form::BindWindowHandlers() {
     bind(ChineseChina1, &TVistrel_Form::ChineseChina1Click);
     bind(Help1, &TVistrel_Form::Help1Click);
     bind(Version1, &TVistrel_Form::Version1Click);
+    bind(CameraSettings1, &TVistrel_Form::CameraSettings1Click);
     // Only a click on the box's own area, not on a slider, label or button inside it.
     CallOnOwnAreaClick(GroupBox5, [this] { RunHandler([this] { GroupBox5Click(GroupBox5); }); });
 }

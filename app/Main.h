@@ -31,6 +31,8 @@ class QTimer;
 namespace vistrel {
 
 class CameraControls;
+class CameraSettingsDialog;
+class CameraViewOverlay;
 class DetectionKeyFilter;
 class ParameterPanel;
 class TForm2;
@@ -100,8 +102,10 @@ public:
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
     QAction* Version1 = nullptr;
-    // The Inspection menu: station settings, saving a result, the results folder.
+    // The Inspection menu, after the other entries: camera settings, station settings,
+    // saving a result, the results folder.
     QMenu* Inspection1 = nullptr;
+    QAction* CameraSettings1 = nullptr;
     QAction* InspectionSettings1 = nullptr;
     QAction* SaveResult1 = nullptr;
     QAction* OpenResults1 = nullptr;
@@ -111,10 +115,16 @@ public:
     TForm2& Form2() { return *form2_; }
     TFramePump& Pump() { return *pump_; }
     ParameterPanel& Panel() { return *panel_; }
-    // The camera: its lists, Start/Stop, the frame grab and its pipeline.
+    // The camera: its lists, Start/Stop, the frame grab and its pipeline, its settings
+    // (CameraControls::CameraSettingsHeld) and the cameras coming and going.
     CameraControls& Camera() { return *camera_; }
     // The inspection station: zone, criteria and records.
     InspectionStation& Station() { return *station_; }
+    // What the camera shows over the view ("Camera disconnected", frame size and rate);
+    // null before the view exists.
+    CameraViewOverlay* CameraOverlay() { return cameraOverlay_; }
+    // The camera settings dialog (hidden until "Camera settings..." shows it).
+    CameraSettingsDialog* CameraSettingsWindow() { return cameraSettingsDialog_; }
 
     // The settings file this window reads and writes.
     const QString& SettingsPath() const { return settingsPath_; }
@@ -147,6 +157,8 @@ public:
     void Help1Click(QObject* sender);
     void GroupBox5Click(QObject* sender);
     void Version1Click(QObject* sender);
+    // "Camera settings..." opens the camera settings dialog (or brings it to the front).
+    void CameraSettings1Click(QObject* sender);
 
     // Puts BitBtn1 into its Start form (kind OK, Start text) or Stop form (kind No,
     // Stop text): the kind first, then the text of the caption table in force.
@@ -215,6 +227,8 @@ private:
     std::unique_ptr<TFramePump> pump_;
     DetectionKeyFilter* keyFilter_ = nullptr;
     InspectionStation* station_ = nullptr;
+    CameraViewOverlay* cameraOverlay_ = nullptr;
+    CameraSettingsDialog* cameraSettingsDialog_ = nullptr;
 };
 
 }  // namespace vistrel

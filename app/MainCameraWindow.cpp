@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include "CameraViewOverlay.h"
 #include "DetectionView.h"
 #include "FramePump.h"
 #include "Main.h"
@@ -26,5 +27,24 @@ void MainCameraWindow::HideInspectionView() {
 
 void MainCameraWindow::ShowStartButton() { form_.SetStartStopForm(StartStopForm::Start); }
 void MainCameraWindow::ShowStopButton() { form_.SetStartStopForm(StartStopForm::Stop); }
+
+}  // namespace vistrel
+
+namespace vistrel {
+
+// Timer1 off and the view disabled, so that the language switch puts the Start form on
+// BitBtn1, but the view stays on screen with the last picture.
+void MainCameraWindow::FreezeInspectionView() {
+    form_.FireMonkeyContainer1->setEnabled(false);
+    form_.Timer1->stop();
+}
+
+void MainCameraWindow::ShowCameraDisconnected(bool shown) {
+    if (CameraViewOverlay* overlay = form_.CameraOverlay()) overlay->ShowDisconnected(shown);
+}
+
+void MainCameraWindow::ShowFrameInfo(const QString& text) {
+    if (CameraViewOverlay* overlay = form_.CameraOverlay()) overlay->ShowFrameInfo(text);
+}
 
 }  // namespace vistrel

@@ -22,6 +22,9 @@ public:
     void HideInspectionView() override;
     void ShowStartButton() override;
     void ShowStopButton() override;
+    void FreezeInspectionView() override;
+    void ShowCameraDisconnected(bool shown) override;
+    void ShowFrameInfo(const QString& text) override;
 
 private:
     TVistrel_Form& form_;

@@ -204,12 +204,13 @@ void TVistrel_Form::BuildMenu() {
 
     Inspection1 = new QMenu(QStringLiteral("Inspection"), this);
     Inspection1->setObjectName(QStringLiteral("Inspection1"));
+    CameraSettings1 = action("CameraSettings1", QStringLiteral("Camera settings..."));
     InspectionSettings1 = action("InspectionSettings1", QStringLiteral("Settings..."));
     SaveResult1 = action("SaveResult1", QStringLiteral("Save result"));
     // Every key pressed with Ctrl switches detection: saving has a key of its own.
     SaveResult1->setShortcut(QKeySequence(Qt::Key_F9));
     OpenResults1 = action("OpenResults1", QStringLiteral("Open results folder"));
-    Inspection1->addActions({InspectionSettings1, SaveResult1, OpenResults1});
+    Inspection1->addActions({CameraSettings1, InspectionSettings1, SaveResult1, OpenResults1});
     MainMenu1->addMenu(Inspection1);
 
     // Chinese captions need a taller menu bar than Latin ones (the CJK fallback face has

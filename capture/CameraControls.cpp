@@ -29,13 +29,19 @@ CameraControls::CameraControls(CameraWindow& window, QObject* parent)
     : QObject(parent), window_(window) {
     busPoll_.setInterval(kBusPollMs);
     connect(&busPoll_, &QTimer::timeout, this, &CameraControls::PollBus);
+    connect(&settings_, &CameraSettingsKeeper::HeldChanged, this, &CameraControls::CameraSettingsHeldChanged);
 }
 
-CameraControls::~CameraControls() { ReleaseCaptureGraph(); }
+CameraControls::~CameraControls() {
+    // The window may be going away too: only the pipeline is released here.
+    busPoll_.stop();
+    vistrel::ReleaseCaptureGraph(graph_);
+}
 
 void CameraControls::ListCameras() {
     ReleaseCaptureGraph();
     ListVideoDevices(window_.CameraList());
+    hotplug_.Start();
 }
 
 bool CameraControls::SelectedDevice(TVideoDeviceEntry& entry) const {
@@ -68,12 +74,42 @@ void CameraControls::BitBtn1Click() {
         StopSequence();
         return;
     }
+    hotplug_.StopAwaiting();
     if (!BuildCaptureGraph(graph_, device, format)) return;
     window_.SourceMode() = 0;
     window_.ShowStopButton();
+    runningFormat_ = format;
+    CameraStarted();
     RunCaptureGraph(graph_);
+    window_.ShowCameraDisconnected(false);
     window_.ShowInspectionView();
     busPoll_.start();
+}
+
+void CameraControls::CameraStarted() {
+    settings_.CameraStarted(IdentityOf(graph_.Device.get()));
+    // The rate shown is the camera's: frames are counted where they leave the source,
+    // before the leaky queue and the grab's own pace drop any.
+    frameRate_.Reset();
+    GstObjectPtr<GstElement> source(gst_bin_get_by_name(GST_BIN(graph_.Pipeline.get()), "VideoCapture"));
+    GstObjectPtr<GstPad> pad(source ? gst_element_get_static_pad(source.get(), "src") : nullptr);
+    if (pad)
+        gst_pad_add_probe(
+            pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer meter) {
+                static_cast<FrameRateMeter*>(meter)->Count();
+                return GST_PAD_PROBE_OK;
+            },
+            &frameRate_, nullptr);
+}
+
+void CameraControls::DisconnectSequence() {
+    if (!IsRunning()) return;
+    window_.FreezeInspectionView();
+    window_.ShowStartButton();
+    window_.ShowCameraDisconnected(true);
+    ReleaseCaptureGraph();
+    newestFrame_.reset();
 }
 
 void CameraControls::StopSequence() {
@@ -86,6 +122,7 @@ void CameraControls::StopSequence() {
 }
 
 void CameraControls::ComboBox1Click() {
+    hotplug_.StopAwaiting();  // the operator chose a camera
     TVideoDeviceEntry device;
     if (!SelectedDevice(device)) return;
     QComboBox& formats = window_.FormatList();
@@ -115,6 +152,9 @@ void CameraControls::FitVideoPanel() {
 void CameraControls::ReleaseCaptureGraph() {
     busPoll_.stop();
     vistrel::ReleaseCaptureGraph(graph_);
+    settings_.CameraStopped();
+    runningFormat_ = TVideoFormatEntry();
+    window_.ShowFrameInfo(QString());
 }
 
 void CameraControls::PollBus() { HandleCaptureBus(graph_); }
@@ -126,10 +166,24 @@ bool CameraControls::Button2Click() {
         if (GstSamplePtr frame = TakeNewestFrame(graph_)) {
             newestFrame_ = std::move(frame);
             ++framesTaken_;
+            frameRate_.Sample();
+            ShowFrameInfo();
         }
     }
     // Also after a failed restart the last frame is shown clean rather than re-marked.
     return newestFrame_ && CopyFrameToBitmap(newestFrame_.get(), window_.FrameBitmap());
+}
+
+void CameraControls::ShowFrameInfo() {
+    GstCaps* caps = newestFrame_ ? gst_sample_get_caps(newestFrame_.get()) : nullptr;
+    const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    int width = 0, height = 0;
+    if (s == nullptr || !gst_structure_get_int(s, "width", &width) || !gst_structure_get_int(s, "height", &height))
+        return;
+    window_.ShowFrameInfo(QStringLiteral("%1\u00D7%2  %3 fps")
+                              .arg(width)
+                              .arg(height)
+                              .arg(frameRate_.FramesPerSecond(), 0, 'f', 1));
 }
 
 }  // namespace vistrel

@@ -17,13 +17,22 @@
 // their way have come in (the only wait, bounded by kFailureDrainMs); the window keeps
 // its state and the view the newest picture that arrived before the failure until the
 // operator presses Stop.
+//
+// Beside that, the controls keep the running camera's settings (CameraSettingsKeeper)
+// and follow cameras being plugged in and unplugged (CameraHotplug): a running camera
+// that is unplugged runs the disconnect sequence and starts again by itself when it
+// comes back.
 
 #include <QImage>
 #include <QObject>
 #include <QTimer>
 
+#include "CameraHotplug.h"
+#include "CameraIdentity.h"
+#include "CameraSettingsKeeper.h"
 #include "CaptureGraph.h"
 #include "CameraWindow.h"
+#include "FrameRateMeter.h"
 
 namespace vistrel {
 
@@ -34,7 +43,8 @@ public:
     ~CameraControls() override;
 
     // Window creation: releases the (empty) capture graph and lists the cameras in
-    // the camera list, with no item selected.
+    // the camera list, with no item selected; from then on the list follows cameras
+    // being plugged in and unplugged.
     void ListCameras();
 
     // The restore on activation: selects the stored camera, lists its formats, selects
@@ -76,10 +86,37 @@ public:
     // Bus messages are looked at this often while a pipeline exists (and on every grab).
     static constexpr int kBusPollMs = 100;
 
+    // The running camera was unplugged: Timer1 off, the view kept with its last picture
+    // and "Camera disconnected" over it, the Start form, the pipeline released. Does
+    // nothing when the camera does not run.
+    void DisconnectSequence();
+    // Who the running camera is, and the format it was started in (empty when none).
+    const CameraIdentity& RunningCamera() const { return settings_.Camera(); }
+    const TVideoFormatEntry& RunningFormat() const { return runningFormat_; }
+
+    // The running camera's settings: the dialog's way to them, the read-back.
+    CameraSettingsKeeper& Settings() { return settings_; }
+    // True while the running camera's settings read back as chosen (and without a
+    // running camera). A picture taken while this is false cannot be trusted.
+    bool CameraSettingsHeld() const { return settings_.Held(); }
+    // The settings file the per-camera settings are read from and saved to.
+    void KeepCameraSettingsIn(const QString& settingsPath) { settings_.SetSettingsFile(settingsPath); }
+    // Writes the per-camera settings chosen in this session; false when the file could
+    // not be written.
+    bool SaveCameraSettings() { return settings_.Save(); }
+
+    CameraHotplug& Hotplug() { return hotplug_; }
+
+signals:
+    void CameraSettingsHeldChanged(bool held);
+
 private:
     bool SelectedDevice(TVideoDeviceEntry& entry) const;
     bool SelectedFormat(TVideoFormatEntry& entry) const;
     void PollBus();
+    // A camera was started: its settings applied, the frame rate measured afresh.
+    void CameraStarted();
+    void ShowFrameInfo();
 
     CameraWindow& window_;
     CaptureGraph graph_;
@@ -89,6 +126,10 @@ private:
     QTimer busPoll_;
     quint64 framesTaken_ = 0;
     bool restored_ = false;
+    TVideoFormatEntry runningFormat_;
+    CameraSettingsKeeper settings_;
+    CameraHotplug hotplug_{*this, window_};
+    FrameRateMeter frameRate_;
 };
 
 }  // namespace vistrel

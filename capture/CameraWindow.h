@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QImage;
+class QString;
 class QWidget;
 
 namespace vistrel {
@@ -35,6 +36,15 @@ public:
     // BitBtn1 in its Stop form: kind No (cancel role, No icon), then the Stop text of
     // the caption table in force.
     virtual void ShowStopButton() = 0;
+
+    // The running camera was unplugged: Timer1 off and the view disabled, but the view
+    // stays on screen with its last picture.
+    virtual void FreezeInspectionView() { HideInspectionView(); }
+    // "Camera disconnected" over the view, or not.
+    virtual void ShowCameraDisconnected(bool /*shown*/) {}
+    // The running camera's frame size and measured rate in a corner of the view; an
+    // empty text hides it.
+    virtual void ShowFrameInfo(const QString& /*text*/) {}
 };
 
 }  // namespace vistrel

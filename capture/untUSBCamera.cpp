@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "CameraIdentity.h"
 #include "VideoSubtypes.h"
 
 namespace vistrel {
@@ -28,12 +29,24 @@ QString FormatItemText(int width, int height, const QString& subtypeName) {
         .arg(subtypeName);
 }
 
+GstDeviceMonitor* VideoDeviceMonitor() {
+    static GstDeviceMonitor* const monitor = []() -> GstDeviceMonitor* {
+        if (!EnsureGStreamer()) return nullptr;
+        GstDeviceMonitor* created = gst_device_monitor_new();
+        if (gst_device_monitor_add_filter(created, "Video/Source", nullptr) == 0) {
+            gst_object_unref(created);
+            return nullptr;
+        }
+        return created;
+    }();
+    return monitor;
+}
+
 std::vector<GstObjectPtr<GstDevice>> EnumerateVideoDevices() {
     std::vector<GstObjectPtr<GstDevice>> devices;
-    if (!EnsureGStreamer()) return devices;
-    GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
-    if (gst_device_monitor_add_filter(monitor.get(), "Video/Source", nullptr) == 0) return devices;
-    GList* found = gst_device_monitor_get_devices(monitor.get());
+    GstDeviceMonitor* monitor = VideoDeviceMonitor();
+    if (monitor == nullptr) return devices;
+    GList* found = gst_device_monitor_get_devices(monitor);
     for (GList* item = found; item != nullptr; item = item->next)
         devices.emplace_back(GST_DEVICE(item->data));  // takes over the list's reference
     g_list_free(found);
@@ -103,6 +116,7 @@ void ListVideoDevices(QComboBox& list) {
         entry.Name = DeviceNameKey(fullName);
         entry.SameNameIndex = qint32(std::count(listedNames.begin(), listedNames.end(), entry.Name));
         listedNames.push_back(entry.Name);
+        entry.Identity = IdentityOf(device.get()).Key();
         list.addItem(DeviceItemText(QString::fromUtf8(fullName), entry.SameNameIndex),
                      QVariant::fromValue(entry));
     }

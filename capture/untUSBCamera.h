@@ -23,6 +23,7 @@ namespace vistrel {
 struct TVideoDeviceEntry {
     QByteArray Name;        // the device name as DeviceNameKey gives it
     qint32 SameNameIndex = 0;  // 0 for the first device of a name, 1 the second, ...
+    QByteArray Identity;    // CameraIdentity::Key() of the device, which follows it across replugs
 };
 
 // Carried by every item of the format list (item data): what a start needs to apply
@@ -44,6 +45,12 @@ QString DeviceItemText(const QString& displayName, int sameNameIndex);
 
 // The format list item text "%4d×%4d(%s)" (U+00D7 between the two numbers).
 QString FormatItemText(int width, int height, const QString& subtypeName);
+
+// The process's one device monitor for video input devices ("Video/Source"). One is
+// shared by listing and the hot-plug watch: a second monitor over the same providers
+// stops the first one's "added" messages (seen with GStreamer 1.22). Null when
+// GStreamer cannot be initialised. Never freed.
+GstDeviceMonitor* VideoDeviceMonitor();
 
 // The video input devices, fresh from the device monitor, in its order.
 std::vector<GstObjectPtr<GstDevice>> EnumerateVideoDevices();

@@ -86,10 +86,13 @@ void SwitchLanguage(QWidget* window, int language) {
     }
 
     LanguageIdx = language;
+    ApplyCaptions(window, language);
+}
 
+void ApplyCaptions(QWidget* root, int language) {
     const auto& rows = CaptionRows();
     for (int row = kStopTextRow + 1; row < kCaptionRowCount; ++row)
-        SetCaption(window, rows[std::size_t(row)].item, CaptionText(language, row));
+        SetCaption(root, rows[std::size_t(row)].item, CaptionText(language, row));
 }
 
 const char* LanguageMenuItemFor(int stored) {

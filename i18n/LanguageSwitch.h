@@ -35,6 +35,10 @@ void ShowStopForm(QPushButton* button);
 // does not have are passed over.
 void SwitchLanguage(QWidget* window, int language);
 
+// Step 3 alone, on the descendants of `root`: what a window made after the switch (the
+// camera settings dialog) runs to show the captions of the table in force.
+void ApplyCaptions(QWidget* root, int language);
+
 // objectName of the Language menu item whose click applies a stored language: "English1"
 // for 0, "English2" for 1, "ChineseChina1" for any other value.
 const char* LanguageMenuItemFor(int stored);

@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QSizeF>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "InspectionResult.h"
 #include "InspectionSettings.h"
@@ -53,6 +56,12 @@ public:
     // Where the scaled picture lies in the view (logical pixels); empty without a picture.
     QRect PictureRect() const { return pictureRect_; }
 
+    // Reasons that make the pictures invalid whatever they show (a camera whose settings
+    // drifted), asked for at each detection run.
+    void SetInvalidReasonsSource(std::function<std::vector<std::string>()> source) {
+        invalidReasons_ = std::move(source);
+    }
+
     // The inspection the detector runs with (zone, criteria); used from the next frame.
     void SetInspectionSettings(const InspectionSettings& settings) { inspection_ = settings; }
     const InspectionSettings& InspectionSettingsInForce() const { return inspection_; }
@@ -90,6 +99,7 @@ private:
     void UpdateZoomGeometry();
     InspectionSettings inspection_;
     std::optional<InspectionResult> result_;
+    std::function<std::vector<std::string>()> invalidReasons_;
     qint64 resultFrameKey_ = 0;
     int resultBlur_ = 0, resultThreshold_ = 0;
     InspectionSettings resultSettings_;

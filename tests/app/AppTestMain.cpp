@@ -1,6 +1,6 @@
 // The GUI tests run inside the program's own application object, so the general error
 // report is the program's. The cameras the window lists are the fake ones, never the
-// machine's own.
+// machine's own, with fake V4L2 device nodes for their controls.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +9,10 @@
 
 #include "ErrorReport.h"
 #include "FakeCameras.h"
+#include "FakeV4l2.h"
 
 int main(int argc, char** argv) {
+    vistrel::testing::EnsureFakeV4l2Preloaded(argv, VISTREL_FAKE_V4L2_LIBRARY);
     bool listing = false;  // test discovery at build time runs without a display
     for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
     ::testing::InitGoogleTest(&argc, argv);

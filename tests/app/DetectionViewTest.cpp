@@ -151,6 +151,21 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
     EXPECT_EQ(PixelsOf(off, kFailColour), 0);
 }
 
+TEST_F(DetectionViewTest, AnInvalidReasonFromOutsideMakesThePictureInvalid) {
+    TForm2 view;
+    view.SetFrame(Solid(64, 48, qRgb(128, 128, 128)));  // would pass
+    std::vector<std::string> reasons = {"camera settings changed"};
+    view.SetInvalidReasonsSource([&] { return reasons; });
+    DetectEnabled = 1;
+    view.FormCreate(&view);
+    ASSERT_TRUE(view.LastResult());
+    EXPECT_EQ(view.LastResult()->verdict, Verdict::Invalid);
+    EXPECT_EQ(view.LastResult()->reasons, reasons);
+    reasons.clear();  // the settings hold again
+    view.FormCreate(&view);
+    EXPECT_EQ(view.LastResult()->verdict, Verdict::Pass);
+}
+
 TEST_F(DetectionViewTest, TheZoneAndItsCentreRegionAreDrawnWhenSet) {
     TForm2 view;
     view.resize(640, 480);

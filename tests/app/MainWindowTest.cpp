@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpVersionThenInspection) {
     for (QAction* action : form.MainMenu1->actions()) top << action->text();
     EXPECT_EQ(top, QStringList({"File", "Language", "Help", "Version", "Inspection"}));
     EXPECT_EQ(form.Inspection1->actions(),
-              QList<QAction*>({form.InspectionSettings1, form.SaveResult1, form.OpenResults1}));
+              QList<QAction*>({form.CameraSettings1, form.InspectionSettings1, form.SaveResult1, form.OpenResults1}));
     EXPECT_EQ(form.SaveResult1->shortcut(), QKeySequence(Qt::Key_F9)) << "saving needs no Ctrl";
     EXPECT_EQ(form.File1->actions(), QList<QAction*>({form.Loadfile1}));
     EXPECT_EQ(form.Loadfile1->text(), "Load file");
@@ -119,6 +119,7 @@ TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpVersionThenInspection) {
     EXPECT_EQ(form.English2->text(), "Chinese(Taiwan)");
     EXPECT_EQ(form.findChild<QAction*>("Version1"), form.Version1);
     EXPECT_EQ(form.findChild<QMenu*>("Language1"), form.Language1);
+    EXPECT_EQ(form.CameraSettings1->text(), "Camera settings...");
 }
 
 TEST_F(MainWindowTest, StartsIdleWithTheViewHiddenAndDetectionOff) {

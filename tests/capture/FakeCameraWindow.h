@@ -50,6 +50,12 @@ public:
         stopForm = true;
         log << QStringLiteral("StopForm");
     }
+    void FreezeInspectionView() override {
+        timerOn = false;
+        log << QStringLiteral("FreezeView");
+    }
+    void ShowCameraDisconnected(bool shown) override { disconnectedShown = shown; }
+    void ShowFrameInfo(const QString& text) override { frameInfo = text; }
 
     QWidget host;
     QComboBox cameras{&host};
@@ -61,6 +67,8 @@ public:
     bool viewShown = false;
     bool timerOn = false;
     bool stopForm = false;
+    bool disconnectedShown = false;
+    QString frameInfo;
     QStringList log;
 };
 

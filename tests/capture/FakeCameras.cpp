@@ -32,16 +32,85 @@ std::vector<FakeCamera> DefaultFakeCameras() {
         "image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1; "
         "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction){ 30/1, 15/1 }";
     return {
-        {"USB Camera", allFormats, 0x2040C0, -1},
-        {"USB Camera", allFormats, 0x20A040, -1},
-        {"USB Camera", allFormats, 0xC04020, -1},
-        {"Lens Station", stationFormats, 0x808080, -1},
+        {"USB Camera", allFormats, 0x2040C0, -1, "/dev/vistrel-fake/video0", "usb-fake-1", ""},
+        {"USB Camera", allFormats, 0x20A040, -1, "/dev/vistrel-fake/video1", "usb-fake-2", ""},
+        {"USB Camera", allFormats, 0xC04020, -1, "/dev/vistrel-fake/video2", "usb-fake-3", ""},
+        {"Lens Station", stationFormats, 0x808080, -1, "", "", ""},
     };
+}
+
+}  // namespace vistrel::testing
+
+namespace {
+// Providers that a device monitor started, which report plugging as it happens.
+std::vector<GstDeviceProvider*>& StartedProviders() {
+    static std::vector<GstDeviceProvider*> providers;
+    return providers;
+}
+// Keys of cameras unplugged while their source may still run.
+std::vector<std::string>& UnpluggedKeys() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+}  // namespace
+
+static GstDevice* fake_device_new(const vistrel::testing::FakeCamera& camera);
+static bool fake_device_is(GstDevice* device, const vistrel::testing::FakeCamera& camera);
+
+namespace vistrel::testing {
+
+// The key that tells a camera's running source that it was unplugged.
+static std::string UnplugKey(const FakeCamera& camera) {
+    return camera.Name + "|" + camera.DeviceNode + "|" + camera.BusPath + "|" + camera.Serial + "|" +
+           std::to_string(camera.Colour);
 }
 
 void SetFakeCameras(std::vector<FakeCamera> cameras) {
     std::lock_guard lock(configLock);
+    std::vector<FakeCamera> removed = Config();
+    std::vector<FakeCamera> added;
+    for (const FakeCamera& camera : cameras) {
+        auto kept = std::find(removed.begin(), removed.end(), camera);
+        if (kept != removed.end())
+            removed.erase(kept);
+        else
+            added.push_back(camera);
+    }
+    auto& unplugged = UnpluggedKeys();
+    for (const FakeCamera& camera : removed) unplugged.push_back(UnplugKey(camera));
+    for (const FakeCamera& camera : added)
+        if (auto key = std::find(unplugged.begin(), unplugged.end(), UnplugKey(camera)); key != unplugged.end())
+            unplugged.erase(key);
+    // A started provider keeps its devices in the order they were added. So that the
+    // monitor's order stays the configured one, every camera from the first difference
+    // on is removed and added again, in order (cameras that stay report a removal
+    // followed at once by their addition).
+    const std::vector<FakeCamera>& before = Config();
+    std::size_t same = 0;
+    while (same < before.size() && same < cameras.size() && before[same] == cameras[same]) ++same;
+    for (GstDeviceProvider* provider : StartedProviders()) {
+        for (std::size_t i = same; i < before.size(); ++i) {
+            GList* devices = gst_device_provider_get_devices(provider);
+            for (GList* item = devices; item != nullptr; item = item->next)
+                if (fake_device_is(GST_DEVICE(item->data), before[i])) {
+                    gst_device_provider_device_remove(provider, GST_DEVICE(item->data));
+                    break;
+                }
+            g_list_free_full(devices, gst_object_unref);
+        }
+        for (std::size_t i = same; i < cameras.size(); ++i)
+            gst_device_provider_device_add(provider, fake_device_new(cameras[i]));
+    }
     Config() = std::move(cameras);
+}
+
+static std::string ConfigId(const FakeCamera& camera) {
+    return UnplugKey(camera) + "|" + camera.Caps + "|" + std::to_string(camera.FailAfterFrames);
+}
+
+static bool Unplugged(const std::string& key) {
+    std::lock_guard lock(configLock);
+    return std::find(UnpluggedKeys().begin(), UnpluggedKeys().end(), key) != UnpluggedKeys().end();
 }
 
 FakePictureLayout FakePictureLayoutFor(int width, int height) {
@@ -88,6 +157,7 @@ struct VistrelFakeCamSrc {
     GstPushSrc parent;
     guint colour;
     gint failAfter;
+    gchar* unplugKey;
     GstCaps* deviceCaps;
     GstBuffer* frame;          // the picture in the negotiated format
     GstClockTime duration;     // one frame at the negotiated rate
@@ -107,7 +177,7 @@ G_END_DECLS
 
 #define FAKE_SRC(obj) (reinterpret_cast<VistrelFakeCamSrc*>(obj))
 
-enum { PROP_0, PROP_COLOUR, PROP_FAIL_AFTER, PROP_DEVICE_CAPS };
+enum { PROP_0, PROP_COLOUR, PROP_FAIL_AFTER, PROP_DEVICE_CAPS, PROP_UNPLUG_KEY };
 
 static GstStaticPadTemplate fakeSrcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
@@ -120,6 +190,10 @@ static void fake_src_set_property(GObject* object, guint id, const GValue* value
     case PROP_DEVICE_CAPS:
         gst_caps_replace(&self->deviceCaps, static_cast<GstCaps*>(g_value_get_boxed(value)));
         break;
+    case PROP_UNPLUG_KEY:
+        g_free(self->unplugKey);
+        self->unplugKey = g_value_dup_string(value);
+        break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
     }
 }
@@ -130,6 +204,7 @@ static void fake_src_get_property(GObject* object, guint id, GValue* value, GPar
     case PROP_COLOUR: g_value_set_uint(value, self->colour); break;
     case PROP_FAIL_AFTER: g_value_set_int(value, self->failAfter); break;
     case PROP_DEVICE_CAPS: g_value_set_boxed(value, self->deviceCaps); break;
+    case PROP_UNPLUG_KEY: g_value_set_string(value, self->unplugKey); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
     }
 }
@@ -138,6 +213,7 @@ static void fake_src_finalize(GObject* object) {
     VistrelFakeCamSrc* self = FAKE_SRC(object);
     gst_caps_replace(&self->deviceCaps, nullptr);
     gst_buffer_replace(&self->frame, nullptr);
+    g_free(self->unplugKey);
     G_OBJECT_CLASS(vistrel_fake_cam_src_parent_class)->finalize(object);
 }
 
@@ -264,7 +340,8 @@ static gboolean fake_src_unlock_stop(GstBaseSrc* src) {
 static GstFlowReturn fake_src_create(GstPushSrc* src, GstBuffer** out) {
     VistrelFakeCamSrc* self = FAKE_SRC(src);
     if (self->frame == nullptr) return GST_FLOW_NOT_NEGOTIATED;
-    if (self->failAfter >= 0 && self->frames >= guint64(self->failAfter)) {
+    if ((self->failAfter >= 0 && self->frames >= guint64(self->failAfter)) ||
+        (self->unplugKey != nullptr && vistrel::testing::Unplugged(self->unplugKey))) {
         GST_ELEMENT_ERROR(self, RESOURCE, READ, ("The camera was unplugged."), (nullptr));
         return GST_FLOW_ERROR;
     }
@@ -319,6 +396,10 @@ static void vistrel_fake_cam_src_class_init(VistrelFakeCamSrcClass* klass) {
         object, PROP_DEVICE_CAPS,
         g_param_spec_boxed("device-caps", "Device caps", "The formats the camera offers", GST_TYPE_CAPS,
                            GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        object, PROP_UNPLUG_KEY,
+        g_param_spec_string("unplug-key", "Unplug key", "Which camera this is, for unplugging", nullptr,
+                            GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
 
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element, &fakeSrcTemplate);
@@ -351,6 +432,8 @@ struct VistrelFakeDevice {
     GstDevice parent;
     guint colour;
     gint failAfter;
+    gchar* unplugKey;
+    gchar* configId;
 };
 struct VistrelFakeDeviceClass {
     GstDeviceClass parent;
@@ -374,15 +457,51 @@ static GstElement* fake_device_create_element(GstDevice* device, const gchar* na
     GstElement* element = gst_element_factory_make("vistrelfakecamsrc", name);
     if (element == nullptr) return nullptr;
     GstCaps* caps = gst_device_get_caps(device);
-    g_object_set(element, "colour", self->colour, "fail-after", self->failAfter, "device-caps", caps, nullptr);
+    g_object_set(element, "colour", self->colour, "fail-after", self->failAfter, "device-caps", caps, "unplug-key",
+                 self->unplugKey, nullptr);
     gst_caps_unref(caps);
     return element;
 }
 
+static void fake_device_finalize(GObject* object) {
+    auto* self = reinterpret_cast<VistrelFakeDevice*>(object);
+    g_free(self->unplugKey);
+    g_free(self->configId);
+    G_OBJECT_CLASS(vistrel_fake_device_parent_class)->finalize(object);
+}
+
 static void vistrel_fake_device_class_init(VistrelFakeDeviceClass* klass) {
     GST_DEVICE_CLASS(klass)->create_element = fake_device_create_element;
+    G_OBJECT_CLASS(klass)->finalize = fake_device_finalize;
 }
 static void vistrel_fake_device_init(VistrelFakeDevice*) {}
+
+static GstDevice* fake_device_new(const vistrel::testing::FakeCamera& camera) {
+    GstCaps* caps = gst_caps_from_string(camera.Caps.c_str());
+    GstStructure* properties = gst_structure_new("vistrel-fake-camera", "vistrel.colour", G_TYPE_UINT,
+                                                 guint(camera.Colour), nullptr);
+    if (!camera.DeviceNode.empty())
+        gst_structure_set(properties, "device.path", G_TYPE_STRING, camera.DeviceNode.c_str(), nullptr);
+    if (!camera.BusPath.empty())
+        gst_structure_set(properties, "device.bus_path", G_TYPE_STRING, camera.BusPath.c_str(), nullptr);
+    if (!camera.Serial.empty())
+        gst_structure_set(properties, "device.serial", G_TYPE_STRING, camera.Serial.c_str(), nullptr);
+    auto* device = static_cast<VistrelFakeDevice*>(
+        g_object_new(vistrel_fake_device_get_type(), "display-name", camera.Name.c_str(), "device-class",
+                     "Video/Source", "caps", caps, "properties", properties, nullptr));
+    device->colour = camera.Colour;
+    device->failAfter = camera.FailAfterFrames;
+    device->unplugKey = g_strdup(vistrel::testing::UnplugKey(camera).c_str());
+    device->configId = g_strdup(vistrel::testing::ConfigId(camera).c_str());
+    gst_caps_unref(caps);
+    gst_structure_free(properties);
+    return GST_DEVICE(device);  // floating: the caller sinks it
+}
+
+static bool fake_device_is(GstDevice* device, const vistrel::testing::FakeCamera& camera) {
+    if (!G_TYPE_CHECK_INSTANCE_TYPE(device, vistrel_fake_device_get_type())) return false;
+    return vistrel::testing::ConfigId(camera) == reinterpret_cast<VistrelFakeDevice*>(device)->configId;
+}
 
 static GList* fake_provider_probe(GstDeviceProvider*) {
     std::vector<vistrel::testing::FakeCamera> cameras;
@@ -391,25 +510,31 @@ static GList* fake_provider_probe(GstDeviceProvider*) {
         cameras = vistrel::testing::Config();
     }
     GList* devices = nullptr;
-    for (const auto& camera : cameras) {
-        GstCaps* caps = gst_caps_from_string(camera.Caps.c_str());
-        GstStructure* properties = gst_structure_new("vistrel-fake-camera", "vistrel.colour", G_TYPE_UINT,
-                                                     guint(camera.Colour), nullptr);
-        auto* device = static_cast<VistrelFakeDevice*>(
-            g_object_new(vistrel_fake_device_get_type(), "display-name", camera.Name.c_str(), "device-class",
-                         "Video/Source", "caps", caps, "properties", properties, nullptr));
-        device->colour = camera.Colour;
-        device->failAfter = camera.FailAfterFrames;
-        gst_caps_unref(caps);
-        gst_structure_free(properties);
-        devices = g_list_append(devices, device);  // floating: the caller sinks it
-    }
+    for (const auto& camera : cameras) devices = g_list_append(devices, fake_device_new(camera));
     return devices;
+}
+
+// Started by a device monitor: the cameras now, and from then on what SetFakeCameras
+// changes, as added and removed devices.
+static gboolean fake_provider_start(GstDeviceProvider* provider) {
+    std::lock_guard lock(vistrel::testing::configLock);
+    StartedProviders().push_back(provider);
+    for (const auto& camera : vistrel::testing::Config())
+        gst_device_provider_device_add(provider, fake_device_new(camera));
+    return TRUE;
+}
+
+static void fake_provider_stop(GstDeviceProvider* provider) {
+    std::lock_guard lock(vistrel::testing::configLock);
+    auto& started = StartedProviders();
+    started.erase(std::remove(started.begin(), started.end(), provider), started.end());
 }
 
 static void vistrel_fake_camera_provider_class_init(VistrelFakeCameraProviderClass* klass) {
     GstDeviceProviderClass* provider = GST_DEVICE_PROVIDER_CLASS(klass);
     provider->probe = fake_provider_probe;
+    provider->start = fake_provider_start;
+    provider->stop = fake_provider_stop;
     gst_device_provider_class_set_static_metadata(provider, "Vistrel fake cameras", "Video/Source",
                                                   "Cameras for tests", "Vistrel");
 }

@@ -22,15 +22,25 @@ struct FakeCamera {
     std::string Caps;           // device caps, structures in the order they are listed
     std::uint32_t Colour = 0;   // background as 0xRRGGBB
     int FailAfterFrames = -1;   // after this many frames the camera reports an error; -1 never
+    std::string DeviceNode;     // "device.path": a V4L2 node of the stand-in (FakeV4l2.h), or none
+    std::string BusPath;        // "device.bus_path", or none
+    std::string Serial;         // "device.serial", or none
+
+    bool operator==(const FakeCamera&) const = default;
 };
 
 // Three "USB Camera" (blue, green, red) and one "Lens Station" (gray), each with the
 // caps structures YUY2 640x480, MJPG 1920x1080, NV12 1280x720, H264 1920x1080, a YUY2
 // structure whose width and height are ranges, and BGRx 320x240 ("RGB32"). The Lens
-// Station lists fewer formats.
+// Station lists fewer formats. The USB cameras sit on buses "usb-fake-1" to "-3" with
+// the nodes /dev/vistrel-fake/video0 to video2; the Lens Station has no node (a capture
+// back-end other than V4L2).
 std::vector<FakeCamera> DefaultFakeCameras();
 
-// The devices that the provider reports from its next probe on.
+// The devices that the provider reports from its next probe on. A provider that a
+// device monitor has started reports the difference as cameras unplugged (removed)
+// and plugged in (added), as a real one does; the source of an unplugged camera that
+// still runs fails with "The camera was unplugged." at its next frame.
 void SetFakeCameras(std::vector<FakeCamera> cameras);
 
 // Registers the provider and the source element in this process (once). With

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -52,6 +53,20 @@ const ExpectedRow kExpected[] = {
     {"File1", {u"File", u"\u6A94\u6848", u"\u6863\u6848"}},
     {"Loadfile1", {u"Load file", u"\u958B\u555F\u6A94\u6848", u"\u5F00\u542F\u6863\u6848"}},
     {"Inspection1", {u"Inspection", u"\u6AA2\u6E2C", u"\u68C0\u6D4B"}},
+    {"CameraSettings1", {u"Camera settings...", u"\u76F8\u6A5F\u8A2D\u5B9A...", u"\u76F8\u673A\u8BBE\u7F6E..."}},
+    {"CameraDisconnected1", {u"Camera disconnected", u"\u76F8\u6A5F\u5DF2\u4E2D\u65B7\u9023\u7DDA", u"\u76F8\u673A\u5DF2\u65AD\u5F00\u8FDE\u63A5"}},
+    {"CameraExposureLabel", {u"Exposure", u"\u66DD\u5149", u"\u66DD\u5149"}},
+    {"CameraExposureAuto", {u"Automatic", u"\u81EA\u52D5", u"\u81EA\u52A8"}},
+    {"CameraGainLabel", {u"Gain", u"\u589E\u76CA", u"\u589E\u76CA"}},
+    {"CameraWhiteBalanceLabel", {u"White balance", u"\u767D\u5E73\u8861", u"\u767D\u5E73\u8861"}},
+    {"CameraWhiteBalanceAuto", {u"Automatic", u"\u81EA\u52D5", u"\u81EA\u52A8"}},
+    {"CameraBrightnessLabel", {u"Brightness", u"\u4EAE\u5EA6", u"\u4EAE\u5EA6"}},
+    {"CameraContrastLabel", {u"Contrast", u"\u5C0D\u6BD4\u5EA6", u"\u5BF9\u6BD4\u5EA6"}},
+    {"CameraFocusLabel", {u"Focus", u"\u5C0D\u7126", u"\u5BF9\u7126"}},
+    {"CameraFocusAuto", {u"Automatic", u"\u81EA\u52D5", u"\u81EA\u52A8"}},
+    {"CameraSettingsLock", {u"Lock for inspection", u"\u9396\u5B9A\u4EE5\u4F9B\u6AA2\u6E2C", u"\u9501\u5B9A\u4EE5\u4F9B\u68C0\u6D4B"}},
+    {"CameraSettingsNoNode", {u"This camera is not a V4L2 device: its settings cannot be changed here.", u"\u6B64\u76F8\u6A5F\u4E0D\u662F V4L2 \u88DD\u7F6E,\u7121\u6CD5\u5728\u6B64\u8B8A\u66F4\u5176\u8A2D\u5B9A", u"\u6B64\u76F8\u673A\u4E0D\u662F V4L2 \u8BBE\u5907,\u65E0\u6CD5\u5728\u6B64\u66F4\u6539\u5176\u8BBE\u7F6E"}},
+    {"CameraSettingsNoCamera", {u"Start a camera to see its settings.", u"\u8ACB\u5148\u555F\u52D5\u76F8\u6A5F\u4EE5\u67E5\u770B\u5176\u8A2D\u5B9A", u"\u8BF7\u5148\u542F\u52A8\u76F8\u673A\u4EE5\u67E5\u770B\u5176\u8BBE\u7F6E"}},
     {"InspectionSettings1", {u"Settings...", u"\u8A2D\u5B9A...", u"\u8BBE\u7F6E..."}},
     {"SaveResult1", {u"Save result", u"\u5132\u5B58\u7D50\u679C", u"\u4FDD\u5B58\u7ED3\u679C"}},
     {"OpenResults1", {u"Open results folder", u"\u958B\u555F\u7D50\u679C\u8CC7\u6599\u593E",
@@ -106,11 +121,24 @@ struct Window {
         action(language, "ChineseChina1");
         action(bar, "Help1");
         action(bar, "Version1")->setText("Version");
+
+        // The Inspection menu, the view's "Camera disconnected" and the camera settings
+        // dialog, which is a child of the main window.
         auto* inspection = bar->addMenu("design");
         inspection->setObjectName("Inspection1");
+        action(inspection, "CameraSettings1");
         action(inspection, "InspectionSettings1");
         action(inspection, "SaveResult1");
         action(inspection, "OpenResults1");
+        add(view, new QLabel("design"), "CameraDisconnected1");
+        auto* dialog = add(&window, new QWidget, "CameraSettingsDialog");
+        for (const char* label : {"CameraExposureLabel", "CameraGainLabel", "CameraWhiteBalanceLabel",
+                                  "CameraBrightnessLabel", "CameraContrastLabel", "CameraFocusLabel",
+                                  "CameraSettingsNoNode", "CameraSettingsNoCamera"})
+            add(dialog, new QLabel("design"), label);
+        for (const char* box : {"CameraExposureAuto", "CameraWhiteBalanceAuto", "CameraFocusAuto"})
+            add(dialog, new QCheckBox("design"), box);
+        add(dialog, new QPushButton("design"), "CameraSettingsLock");
     }
 
     QString Caption(const char* name) const {
