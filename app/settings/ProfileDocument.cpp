@@ -123,7 +123,10 @@ std::string ProfileDocument::NewLineTerminator() const {
 }
 
 void ProfileDocument::EnsureLastLineTerminated() {
-    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = NewLineTerminator();
+    if (lines_.empty() || !lines_.back().eol.empty()) return;
+    // A last line that ends in a lone CR keeps it: a plain LF after it would make the
+    // pair one CRLF terminator and take the CR out of the line's value.
+    lines_.back().eol = lines_.back().text.ends_with('\r') ? "\r\n" : NewLineTerminator();
 }
 
 void ProfileDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
