@@ -153,7 +153,7 @@ void ProfileDocument::SetValue(std::string_view section, std::string_view key, s
         for (std::size_t i = *header + 1; i < end; ++i)
             if (EntryOf(lines_[i].text)) after = i;
         const std::string eol = NewLineTerminator();
-        if (lines_[after].eol.empty()) lines_[after].eol = eol;
+        if (lines_[after].eol.empty()) EnsureLastLineTerminated();  // only the last line has none
         lines_.insert(lines_.begin() + std::ptrdiff_t(after + 1), Line{std::move(entryText), eol});
         return;
     }
