@@ -24,7 +24,7 @@ struct CannedResponse {
         ChunkedCut,     // chunked encoding, half of the body, then closes without the end
         PartThenSilent, // announces the whole body, sends half of it, keeps the connection
     } mode = Mode::Normal;
-    QList<QPair<QByteArray, QByteArray>> headers;  // extra header lines ("Location", ...)
+    QList<QPair<QByteArray, QByteArray>> headers{};  // extra header lines ("Location", ...)
 };
 
 class LoopbackHttpServer : public QObject {

@@ -37,6 +37,7 @@ const QByteArray kIndexPath = "/NAS_file_Share/Vistrel/index.json";
 const QString kNoUpdate = QStringLiteral("Web site upgrade not available.");
 const QByteArray kFilePath = "/NAS_file_Share/Vistrel/update.bin";
 constexpr qint64 kMaxBytes = 400'000;  // the tests' download limit
+constexpr std::chrono::milliseconds kTestTimeout{2'000};
 
 QByteArray Index(const char* fileName, const char* version, const char* website = "https://example.org/v") {
     return QStringLiteral(R"({"file_name": "%1", "version": "%2", "website": "%3"})")
@@ -62,8 +63,10 @@ protected:
         options.executablePath = executable_;
         options.updateServerBaseUrl = base + QStringLiteral("NAS_file_Share/");
         options.defaultWebPage = QStringLiteral("https://wiki.example.org/Vistrel");
-        options.indexTimeout = std::chrono::milliseconds(400);
-        options.downloadIdleTimeout = std::chrono::milliseconds(400);
+        // Short enough for the tests of silent servers, long enough for a loaded machine
+        // (and the sanitizer build) to serve the others in time.
+        options.indexTimeout = kTestTimeout;
+        options.downloadIdleTimeout = kTestTimeout;
         options.downloadFolder = downloads_.path();
         options.downloadMaxBytes = kMaxBytes;
         return options;
@@ -445,11 +448,17 @@ TEST_F(UpdateCheck, AfterAFailedCheckTheDownloadOffersTheExecutablesOwnName) {
 // confirmation.
 class UpdateDownload : public UpdateCheck {
 protected:
-    std::unique_ptr<TAboutBox> OfferAndConfirm(const QByteArray& extra = {}) {
+    // A download that stops only when the test stops it, however slowly the test runs.
+    static constexpr std::chrono::milliseconds kNeverIdle{60'000};
+
+    std::unique_ptr<TAboutBox> OfferAndConfirm(const QByteArray& extra = {},
+                                               std::chrono::milliseconds idleTimeout = kTestTimeout) {
         QByteArray index = Index("update.bin", "4.0.0.0");
         if (!extra.isEmpty()) index.insert(index.size() - 1, ", " + extra);
         server_.SetJson(kIndexPath, index);
-        auto box = NewBox();
+        AboutBoxOptions options = Options(server_.BaseUrl());
+        options.downloadIdleTimeout = idleTimeout;
+        auto box = std::make_unique<TAboutBox>(nullptr, options);
         EXPECT_TRUE(box->get_onlin_info2());
         dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
         return box;
@@ -468,19 +477,21 @@ protected:
         cancel->click();
     }
     // Runs `during` once the progress window of the running download is shown.
-    static void WhenProgressShows(std::function<void(QProgressDialog&)> during) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [during, poll] {
+    void WhenProgressShows(std::function<void(QProgressDialog&)> during) {
+        progressPoll_.disconnect();
+        QObject::connect(&progressPoll_, &QTimer::timeout, [this, during] {
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QProgressDialog*>(widget);
                     dialog && dialog->objectName() == QLatin1String("DownloadProgress") && dialog->isVisible()) {
+                    progressPoll_.stop();
                     during(*dialog);
                     return;
                 }
-            QTimer::singleShot(10, *poll);
-        };
-        QTimer::singleShot(10, *poll);
+        });
+        progressPoll_.start(10);
     }
+
+    QTimer progressPoll_;
 };
 
 TEST_F(UpdateDownload, AnExistingFileIsNeverReplaced) {
@@ -660,11 +671,11 @@ TEST_F(UpdateDownload, TheIndexDigestMustMatchBeforeTheFileIsKept) {
 
 TEST_F(UpdateDownload, ProgressWindowShowsTheAmountAndCancelStopsIt) {
     server_.Set(kFilePath, {200, QByteArray(100'000, 'p'), CannedResponse::Mode::PartThenSilent});
-    auto box = OfferAndConfirm();
+    auto box = OfferAndConfirm({}, kNeverIdle);
     QString shown;
     WhenProgressShows([&](QProgressDialog& dialog) {
         // Wait for the first half to arrive, then press Cancel.
-        QTest::qWaitFor([&] { return dialog.labelText().contains(QLatin1String("48.83 KiB of 97.66 KiB")); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.labelText().contains(QLatin1String("48.83 KiB of 97.66 KiB")); }, 5000));
         shown = dialog.labelText();
         PressCancel(dialog);
     });
@@ -684,7 +695,7 @@ TEST_F(UpdateDownload, ProgressWindowShowsTheAmountAndCancelStopsIt) {
 TEST_F(UpdateDownload, ACloseRequestToAnyWindowCancelsIt) {
     for (const char* closing : {"main window", "About box", "progress window"}) {
         server_.Set(kFilePath, {200, QByteArray(100'000, 'p'), CannedResponse::Mode::PartThenSilent});
-        auto box = OfferAndConfirm();
+        auto box = OfferAndConfirm({}, kNeverIdle);
         QWidget mainWindow;  // stands for the program's main window
         mainWindow.show();
         box->show();
@@ -699,14 +710,18 @@ TEST_F(UpdateDownload, ACloseRequestToAnyWindowCancelsIt) {
         EXPECT_TRUE(dialogs_.messages.isEmpty()) << closing;
         EXPECT_TRUE(desktop_.opened.isEmpty()) << closing;
         EXPECT_EQ(FolderEntries(), QStringList{QStringLiteral("Vistrel")}) << closing;
-        if (std::string(closing) == "main window") EXPECT_FALSE(mainWindow.isVisible());
-        if (std::string(closing) == "About box") EXPECT_FALSE(box->isVisible());
+        if (std::string(closing) == "main window") {
+            EXPECT_FALSE(mainWindow.isVisible());
+        }
+        if (std::string(closing) == "About box") {
+            EXPECT_FALSE(box->isVisible());
+        }
     }
 }
 
 TEST_F(UpdateDownload, AnActivationDuringTheDownloadChecksAfterIt) {
     server_.Set(kFilePath, {200, QByteArray(100'000, 'p'), CannedResponse::Mode::PartThenSilent});
-    auto box = OfferAndConfirm();
+    auto box = OfferAndConfirm({}, kNeverIdle);
     QSignalSpy finished(box.get(), &TAboutBox::onlineCheckFinished);
     const int before = server_.CountOf(kIndexPath);
     int requestsDuring = -1;
