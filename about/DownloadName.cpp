@@ -44,6 +44,18 @@ bool IsPlainFileName(const QString& name) {
     if (name.contains(u'/') || name.contains(u'\\') || QDir::isAbsolutePath(name)) return false;
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control) return false;
+    // Only whole Unicode text: a lone surrogate or a noncharacter (which an address
+    // cannot carry unchanged) names no file that a server offers.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t code = name[i].unicode();
+        if (QChar::isLowSurrogate(code)) return false;
+        if (QChar::isHighSurrogate(code)) {
+            if (i + 1 == name.size() || !name[i + 1].isLowSurrogate()) return false;
+            code = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        if (QChar::isNonCharacter(code)) return false;
+    }
     return true;
 }
 

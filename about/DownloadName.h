@@ -13,7 +13,8 @@ namespace vistrel {
 bool IsBlankFileName(const QString& name);
 
 // True when `name` names a file directly in a folder: no folder part ("/" or "\"), not
-// "." or "..", not absolute, and no control character anywhere.
+// "." or "..", not absolute, no control character anywhere, and whole Unicode text (no
+// lone surrogate, no noncharacter such as U+FFFE).
 bool IsPlainFileName(const QString& name);
 
 // The address of the file `name` in the server folder `folderUrl` (which ends in "/");

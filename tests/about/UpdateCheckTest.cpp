@@ -388,6 +388,8 @@ TEST_F(UpdateCheck, NamesOutsideTheFolderAreRefusedWithoutWriting) {
         QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("/etc/x"), QStringLiteral(".."),
         QStringLiteral("."), QStringLiteral("a\\b"), QStringLiteral("x\ny"), QStringLiteral("new\x01line"),
         QStringLiteral("tab\tname"), QStringLiteral("Vistrel"),  // the running program itself
+        QStringLiteral("lone") + QChar(0xD800) + QStringLiteral(".bin"),           // not Unicode text
+        QStringLiteral("non") + QChar(0xFFFE) + QStringLiteral("character.bin"),
     };
     for (const QString& fileName : names) {
         const std::string name = fileName.toStdString();
