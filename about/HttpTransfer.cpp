@@ -1,7 +1,6 @@
 #include "HttpTransfer.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -86,16 +85,6 @@ void Fetch::Finish() {
         if (received_.size() <= limits_.maxBytes) body_ = std::move(received_);
     }
     emit finished();
-}
-
-std::optional<QByteArray> FetchUrl(const QUrl& url, const FetchLimits& limits) {
-    Fetch fetch(url, limits);
-    if (!fetch.IsFinished()) {
-        QEventLoop loop;
-        QObject::connect(&fetch, &Fetch::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return fetch.Body();
 }
 
 // --- FileDownload ---

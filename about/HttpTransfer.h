@@ -59,10 +59,6 @@ private:
     std::optional<QByteArray> body_;
 };
 
-// Runs a Fetch to its end in a local event loop that takes no mouse or key input, and
-// gives its body.
-std::optional<QByteArray> FetchUrl(const QUrl& url, const FetchLimits& limits = {});
-
 // One update download into a folder. The body is streamed into a hidden temporary file
 // there; only a complete body of at most `maxBytes` (and, when a SHA-256 is given, with
 // that digest) is kept, under the wanted name or, when a file of that name exists, the
