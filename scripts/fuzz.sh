@@ -35,11 +35,14 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts" build-fuzz/logs
   cp -n tests/fuzz/corpus/"$target"/* "$corpus"/
   echo "== $target: $seconds s"
-  # Leaks inside uninstrumented libraries are matched against the suppressions by their
-  # callers, which only the slow unwinder sees.
-  unwind=""
-  [ "$target" = caps_format ] && unwind=":fast_unwind_on_malloc=0"
-  if ! ASAN_OPTIONS="$ASAN_OPTIONS$unwind" build-fuzz/tests/fuzz/fuzz_"$target" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=25 \
+  # Per target: GStreamer's known leak on malformed caps text is matched against the
+  # suppressions by its caller, which only the slow unwinder with deep stacks reaches
+  # (nested caps lists recurse); the picture loader decodes pictures of up to 16384
+  # pixels a side, which the sanitizers make take tens of seconds.
+  asan_extra="" timeout=25
+  [ "$target" = caps_format ] && asan_extra=":fast_unwind_on_malloc=0:malloc_context_size=256"
+  [ "$target" = picture_loader ] && timeout=120
+  if ! ASAN_OPTIONS="$ASAN_OPTIONS$asan_extra" build-fuzz/tests/fuzz/fuzz_"$target" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=$timeout \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"build-fuzz/logs/$target.log" 2>&1; then
     echo "   FAILED: see build-fuzz/logs/$target.log and $artifacts/"
     failed=1

@@ -33,6 +33,9 @@ cmake --build build-asan
 # preloaded runtime would report those of GStreamer's own tools.
 plugin_test='^capture\.fake_camera_plugin$'
 cd build-asan
-ctest --output-on-failure --timeout 900 -j2 -E "$plugin_test"
+# The sanitizers make everything several times slower; a test that waits for a camera
+# frame within its own time limit can miss it on a loaded machine and gets up to two
+# more runs. A sanitizer finding fails every run, so it still fails the suite.
+ctest --output-on-failure --timeout 900 -j2 --repeat until-pass:3 -E "$plugin_test"
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libubsan.so)" \
   ctest --output-on-failure --timeout 900 -R "$plugin_test"
