@@ -11,12 +11,16 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QToolButton>
+
+#include <memory>
 
 #include "AboutBuildConfig.h"
 #include "AboutState.h"
 #include "Desktop.h"
 #include "Dialogs.h"
+#include "DownloadProgress.h"
 #include "FileVersion.h"
 #include "HttpTransfer.h"
 #include "MainIcon.h"
@@ -57,21 +61,20 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& geo
     return button;
 }
 
-// Runs `work` with `busy` set; an activation that arrives meanwhile is remembered in
-// `pending` and its check runs once the outermost transfer has ended.
-template <typename Work>
-auto WhileBusy(bool& busy, bool& pending, TAboutBox* box, Work work) {
-    const bool outermost = !busy;
-    busy = true;
-    auto result = work();
-    if (outermost) {
-        busy = false;
-        if (pending) {
-            pending = false;
-            box->get_onlin_info2();
-        }
+const QString kChecking = QStringLiteral("checking...");
+
+// The line added to "Error while downloading ..." for failures the operator could not
+// otherwise tell apart; empty for the others.
+QString DownloadFailureReason(FileDownload::Failure failure, qint64 maxBytes) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    switch (failure) {
+    case FileDownload::Failure::TooLarge:
+        return kCrLf + QStringLiteral("The file is larger than the limit of %1.").arg(english.formattedDataSize(maxBytes));
+    case FileDownload::Failure::Checksum:
+        return kCrLf + QStringLiteral("The file does not match the sha256 of the update index.");
+    default:
+        return {};
     }
-    return result;
 }
 
 }  // namespace
@@ -100,6 +103,9 @@ TAboutBox::TAboutBox(QWidget* parent, AboutBoxOptions options) : QDialog(parent)
     if (options_.executableFolder.isEmpty()) options_.executableFolder = QFileInfo(options_.executablePath).absolutePath();
     if (options_.updateServerBaseUrl.isEmpty()) options_.updateServerBaseUrl = QString::fromUtf8(kUpdateServerBaseUrl);
     if (options_.defaultWebPage.isEmpty()) options_.defaultWebPage = QString::fromUtf8(kDefaultWebPage);
+    if (options_.downloadFolder.isEmpty())
+        options_.downloadFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (options_.downloadMaxBytes <= 0) options_.downloadMaxBytes = kUpdateMaxBytes;
 
     setObjectName(QStringLiteral("AboutBox"));
     // A fixed dialog frame without minimise or maximise, above other windows.
@@ -141,6 +147,7 @@ TAboutBox::TAboutBox(QWidget* parent, AboutBoxOptions options) : QDialog(parent)
 void TAboutBox::FormCreate() {
     const QFileInfo executable(options_.executablePath);
     UpdateFileName = executable.fileName();
+    UpdateFileSha256.clear();
     ProgramName = ProgramNameOf(UpdateFileName);
     ServerFolderUrl = options_.updateServerBaseUrl + ProgramName + QStringLiteral("/");
     setWindowTitle(QStringLiteral("About %1").arg(ProgramName));
@@ -164,69 +171,135 @@ bool TAboutBox::event(QEvent* event) {
 }
 
 void TAboutBox::FormActivate() {
-    if (busy_) {
+    if (downloading_ || check_ != nullptr) {
         checkPending_ = true;
         return;
     }
-    get_onlin_info2();
+    StartOnlineCheck();
 }
 
-bool TAboutBox::get_onlin_info2() {
-    return WhileBusy(busy_, checkPending_, this, [this] {
-        UpdateMessage.clear();
-        const auto fail = [this] {
-            UpdateMessage = QStringLiteral("Web site upgrade not available.");
-            SpeedButton_download->setText(UpdateMessage);
-            return false;
-        };
-
-        const auto body = FetchUrl(QUrl(ServerFolderUrl + QStringLiteral("index.json")),
-                                   FetchLimits{options_.indexTimeout, 1 << 20});
-        if (!body) return fail();
-        const auto index = UpdateIndex::Parse(*body);
-        if (!index) return fail();
-        // Each member is stored as soon as it is read: a later missing one keeps them.
-        const auto fileName = index->Value(QStringLiteral("file_name"));
-        if (!fileName) return fail();
-        UpdateFileName = *fileName;
-        const auto version = index->Value(QStringLiteral("version"));
-        if (!version) return fail();
-        OnlineVersion = *version;
-        const auto website = index->Value(QStringLiteral("website"));
-        if (!website) return fail();
-        OnlineWebsite = *website;
-
-        SpeedButton_web->setToolTip(OnlineWebsite);
-        UpdateMessage = QStringLiteral("Version:  ") + OnlineVersion + kCrLf + QStringLiteral("available online");
-        SpeedButton_download->setToolTip(UpdateMessage + kCrLf + QStringLiteral("Click to Download"));
-        if (CurrentVersion != OnlineVersion) SpeedButton_download->setText(QStringLiteral("Different ") + UpdateMessage);
-        return true;
+void TAboutBox::StartOnlineCheck() {
+    UpdateMessage.clear();
+    captionBeforeCheck_ = SpeedButton_download->text();
+    SpeedButton_download->setText(kChecking);
+    check_ = new Fetch(QUrl(ServerFolderUrl + QStringLiteral("index.json")), FetchLimits{options_.indexTimeout, 1 << 20},
+                       this);
+    connect(check_, &Fetch::finished, this, [this] {
+        const std::optional<QByteArray> body = check_->Body();
+        check_->deleteLater();
+        check_ = nullptr;
+        SpeedButton_download->setText(captionBeforeCheck_);
+        const bool succeeded = ApplyIndex(body);
+        emit onlineCheckFinished(succeeded);
+        RunPendingCheck();
     });
 }
 
+void TAboutBox::RunPendingCheck() {
+    if (!checkPending_ || downloading_ || check_ != nullptr) return;
+    checkPending_ = false;
+    StartOnlineCheck();
+}
+
+bool TAboutBox::get_onlin_info2() {
+    QEventLoop loop;
+    // A check already running ends first; then this one runs.
+    while (check_ != nullptr) {
+        connect(check_, &Fetch::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    bool result = false;
+    StartOnlineCheck();
+    const auto connection = connect(this, &TAboutBox::onlineCheckFinished, &loop, [&](bool succeeded) {
+        result = succeeded;
+        loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(connection);
+    return result;
+}
+
+bool TAboutBox::ApplyIndex(const std::optional<QByteArray>& body) {
+    const auto fail = [this] {
+        UpdateMessage = QStringLiteral("Web site upgrade not available.");
+        SpeedButton_download->setText(UpdateMessage);
+        return false;
+    };
+    if (!body) return fail();
+    const auto index = UpdateIndex::Parse(*body);
+    if (!index) return fail();
+    // Each member is stored as soon as it is read: a later missing one keeps them. The
+    // file's digest belongs to its name and is taken with it.
+    const auto fileName = index->Value(QStringLiteral("file_name"));
+    if (!fileName) return fail();
+    UpdateFileName = *fileName;
+    UpdateFileSha256 = index->Value(QStringLiteral("sha256")).value_or(QString());
+    const auto version = index->Value(QStringLiteral("version"));
+    if (!version) return fail();
+    OnlineVersion = *version;
+    const auto website = index->Value(QStringLiteral("website"));
+    if (!website) return fail();
+    OnlineWebsite = *website;
+
+    SpeedButton_web->setToolTip(OnlineWebsite);
+    UpdateMessage = QStringLiteral("Version:  ") + OnlineVersion + kCrLf + QStringLiteral("available online");
+    SpeedButton_download->setToolTip(UpdateMessage + kCrLf + QStringLiteral("Click to Download"));
+    if (CurrentVersion != OnlineVersion) SpeedButton_download->setText(QStringLiteral("Different ") + UpdateMessage);
+    return true;
+}
+
 void TAboutBox::Action_check_for_updateExecute() {
-    const QString question = QStringLiteral("File: ") + UpdateFileName + kCrLf + QStringLiteral("Version: ") +
+    if (downloading_) return;  // the running download has its own window
+    const QString name = UpdateFileName;
+    const QString sha256 = UpdateFileSha256;
+    const QString shownName = ElidedFileName(name);
+    const QString question = QStringLiteral("File: ") + shownName + kCrLf + QStringLiteral("Version: ") +
                              OnlineVersion + kCrLf + QStringLiteral("download online?");
     const auto answer = AppDialogs().Confirm(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes) return;
 
-    const QString name = UpdateFileName;
     if (IsBlankFileName(name)) return;
-    const QString failure = QStringLiteral("Error while downloading ") + name;
-    // Never write outside the executable's folder, nor over the running program.
+    const QString failure = QStringLiteral("Error while downloading ") + shownName;
+    // Never write outside the folder, nor under the running program's name.
     if (!IsPlainFileName(name) || name == QFileInfo(options_.executablePath).fileName()) {
         AppDialogs().ShowMessage(failure);
         return;
     }
-    const QString target = QDir(options_.executableFolder).filePath(name);
-    const bool downloaded = WhileBusy(busy_, checkPending_, this, [&] {
-        return DownloadUrlToFile(FileUrlIn(ServerFolderUrl, name), target, options_.downloadIdleTimeout);
-    });
-    if (!downloaded) {
-        AppDialogs().ShowMessage(failure);
-        return;
+
+    FileDownload::Request request;
+    request.url = FileUrlIn(ServerFolderUrl, name);
+    request.fileName = name;
+    request.maxBytes = options_.downloadMaxBytes;
+    request.idleTimeout = options_.downloadIdleTimeout;
+    request.sha256 = sha256.trimmed().toLatin1();
+
+    downloading_ = true;
+    SpeedButton_download->setEnabled(false);
+    std::unique_ptr<FileDownload> download;
+    // The program's folder when it takes a new file; an installed program's folder does
+    // not, and the user's download folder takes its place.
+    for (const QString& folder : {options_.executableFolder, options_.downloadFolder}) {
+        if (folder == options_.downloadFolder) QDir().mkpath(folder);
+        request.folder = folder;
+        download = std::make_unique<FileDownload>(request);
+        RunDownloadWithProgress(*download, name, this);
+        if (download->FailureKind() != FileDownload::Failure::Folder) break;
     }
-    AppDesktop().OpenUrl(QUrl::fromLocalFile(target));
+    downloading_ = false;
+    SpeedButton_download->setEnabled(true);
+
+    switch (download->CurrentState()) {
+    case FileDownload::State::Saved:
+        AppDesktop().OpenUrl(QUrl::fromLocalFile(download->SavedPath()));
+        break;
+    case FileDownload::State::Failed:
+        AppDialogs().ShowMessage(failure + DownloadFailureReason(download->FailureKind(), options_.downloadMaxBytes));
+        break;
+    case FileDownload::State::Cancelled:  // by the operator, or by a window closing
+    case FileDownload::State::Running:
+        break;
+    }
+    RunPendingCheck();
 }
 
 void TAboutBox::SpeedButton_webClick() {

@@ -6,10 +6,16 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 class QLabel;
 class QToolButton;
 class QAction;
+
+namespace vistrel {
+class Fetch;
+class FileDownload;
+}  // namespace vistrel
 
 namespace vistrel {
 
@@ -18,10 +24,13 @@ namespace vistrel {
 struct AboutBoxOptions {
     QString executablePath;       // whose name, version record and date are shown
     QString executableFolder;     // where an update is saved; default: executablePath's folder
+    QString downloadFolder;       // where it is saved when that folder takes no new file;
+                                  // default: the user's download folder
     QString updateServerBaseUrl;  // ends in "NAS_file_Share/"
     QString defaultWebPage;
     std::chrono::milliseconds indexTimeout{10'000};
     std::chrono::milliseconds downloadIdleTimeout{30'000};
+    qint64 downloadMaxBytes = 0;  // 0: the build's VISTREL_UPDATE_MAX_BYTES
 };
 
 class TAboutBox : public QDialog {
@@ -30,7 +39,16 @@ public:
     explicit TAboutBox(QWidget* parent = nullptr, AboutBoxOptions options = {});
 
     // Fetches the update index and shows its answer on the buttons; true on success.
+    // Returns when the answer is in (an activation runs the same check without waiting).
     bool get_onlin_info2();
+    // True while a check of this box awaits its index.
+    bool IsChecking() const { return check_ != nullptr; }
+
+signals:
+    // A check of this box has ended with this result.
+    void onlineCheckFinished(bool succeeded);
+
+public:
     // The download button's action: confirm, download beside the executable, open.
     void Action_check_for_updateExecute();
     // "More Online information ": opens the web page of the last check, or the default.
@@ -42,6 +60,11 @@ protected:
 private:
     void FormCreate();
     void FormActivate();
+    // Starts a check; its answer arrives later (onlineCheckFinished). While it runs the
+    // download button reads "checking..."; the box takes input all the while.
+    void StartOnlineCheck();
+    bool ApplyIndex(const std::optional<QByteArray>& body);
+    void RunPendingCheck();
 
     AboutBoxOptions options_;
     QLabel* Image1;
@@ -51,8 +74,10 @@ private:
     QToolButton* SpeedButton_download;
     QLabel* Copyright;
     QAction* Action_check_for_update;
-    bool busy_ = false;          // a transfer of this box is running
-    bool checkPending_ = false;  // the box was activated meanwhile
+    Fetch* check_ = nullptr;       // the running check, owned by the box
+    QString captionBeforeCheck_;   // the download button's caption when it started
+    bool downloading_ = false;     // a download of this box is running
+    bool checkPending_ = false;    // the box was activated meanwhile
 };
 
 // Version1Click: shows a new About box modally and destroys it when it is closed.

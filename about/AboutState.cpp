@@ -6,6 +6,7 @@ QString ProgramName;
 QString CurrentVersion;
 QString ServerFolderUrl;
 QString UpdateFileName;
+QString UpdateFileSha256;
 QString OnlineVersion;
 QString OnlineWebsite;
 QString UpdateMessage;

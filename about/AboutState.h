@@ -11,6 +11,7 @@ extern QString ProgramName;      // the executable's name as the About box shows
 extern QString CurrentVersion;   // the executable's version record, or "?.?.?.?"
 extern QString ServerFolderUrl;  // UpdateServerBaseUrl + ProgramName + "/"
 extern QString UpdateFileName;   // the executable's file name; the update check replaces it
+extern QString UpdateFileSha256; // the index's "sha256" for UpdateFileName, empty when it gave none
 // Set only by the update check; empty until one sets them.
 extern QString OnlineVersion;
 extern QString OnlineWebsite;

@@ -24,6 +24,8 @@ packages=(
   # screenshots of the program under Xvfb (xwd files to PNG)
   imagemagick
   valgrind
+  # fuzzing the parsers (scripts/fuzz.sh): clang with libFuzzer, OpenMP for clang
+  clang libfuzzer-14-dev libomp-dev
   # Chinese captions
   fonts-noto-cjk
   # help file: compiler and viewer; the document launcher that hands it to the viewer

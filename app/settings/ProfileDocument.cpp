@@ -123,7 +123,10 @@ std::string ProfileDocument::NewLineTerminator() const {
 }
 
 void ProfileDocument::EnsureLastLineTerminated() {
-    if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = NewLineTerminator();
+    if (lines_.empty() || !lines_.back().eol.empty()) return;
+    // A last line that ends in a lone CR keeps it: a plain LF after it would make the
+    // pair one CRLF terminator and take the CR out of the line's value.
+    lines_.back().eol = lines_.back().text.ends_with('\r') ? "\r\n" : NewLineTerminator();
 }
 
 void ProfileDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -150,7 +153,7 @@ void ProfileDocument::SetValue(std::string_view section, std::string_view key, s
         for (std::size_t i = *header + 1; i < end; ++i)
             if (EntryOf(lines_[i].text)) after = i;
         const std::string eol = NewLineTerminator();
-        if (lines_[after].eol.empty()) lines_[after].eol = eol;
+        if (lines_[after].eol.empty()) EnsureLastLineTerminated();  // only the last line has none
         lines_.insert(lines_.begin() + std::ptrdiff_t(after + 1), Line{std::move(entryText), eol});
         return;
     }

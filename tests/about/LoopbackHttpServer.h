@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the update-check tests. Each path gets a
-// canned response; the server can also stall, cut a body short or omit its length.
+// canned response; the server can also stall, cut a body short, omit its length, send
+// it in chunks (properly ended or not) or send part of it and then fall silent.
 
 #include <QByteArray>
 #include <QHash>
@@ -19,7 +20,11 @@ struct CannedResponse {
         NoLength,       // no Content-Length: the body ends when the connection closes
         CutShort,       // announces the whole body, sends half of it, then closes
         Stall,          // never answers
+        Chunked,        // chunked encoding, ended by its zero-size chunk
+        ChunkedCut,     // chunked encoding, half of the body, then closes without the end
+        PartThenSilent, // announces the whole body, sends half of it, keeps the connection
     } mode = Mode::Normal;
+    QList<QPair<QByteArray, QByteArray>> headers{};  // extra header lines ("Location", ...)
 };
 
 class LoopbackHttpServer : public QObject {
@@ -58,14 +63,27 @@ private:
         const CannedResponse response = found != responses_.cend() ? *found : CannedResponse{404, "not found"};
         if (response.mode == CannedResponse::Mode::Stall) return;
 
+        using Mode = CannedResponse::Mode;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
         QByteArray body = response.body;
-        if (response.mode != CannedResponse::Mode::NoLength)
+        const bool chunked = response.mode == Mode::Chunked || response.mode == Mode::ChunkedCut;
+        if (chunked) {
+            head += "Transfer-Encoding: chunked\r\n";
+            const QByteArray whole = response.mode == Mode::ChunkedCut ? body.left(body.size() / 2) : body;
+            body.clear();
+            for (qsizetype at = 0; at < whole.size(); at += 4096) {
+                const QByteArray piece = whole.mid(at, 4096);
+                body += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            if (response.mode == Mode::Chunked) body += "0\r\n\r\n";
+        } else if (response.mode != Mode::NoLength) {
             head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-        if (response.mode == CannedResponse::Mode::CutShort) body.truncate(body.size() / 2);
+        }
+        if (response.mode == Mode::CutShort || response.mode == Mode::PartThenSilent) body.truncate(body.size() / 2);
         socket->write(head + "\r\n" + body);
-        socket->disconnectFromHost();
+        if (response.mode != Mode::PartThenSilent) socket->disconnectFromHost();
     }
 
     QTcpServer server_;

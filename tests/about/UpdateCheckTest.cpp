@@ -1,18 +1,24 @@
 // The online update check against a loopback server: reading the index, the buttons'
 // captions and hints, downloading and the web page.
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
 
+#include <functional>
 #include <memory>
 
 #include "AboutBox.h"
@@ -29,6 +35,9 @@ using testing::CannedResponse;
 
 const QByteArray kIndexPath = "/NAS_file_Share/Vistrel/index.json";
 const QString kNoUpdate = QStringLiteral("Web site upgrade not available.");
+const QByteArray kFilePath = "/NAS_file_Share/Vistrel/update.bin";
+constexpr qint64 kMaxBytes = 400'000;  // the tests' download limit
+constexpr std::chrono::milliseconds kTestTimeout{2'000};
 
 QByteArray Index(const char* fileName, const char* version, const char* website = "https://example.org/v") {
     return QStringLiteral(R"({"file_name": "%1", "version": "%2", "website": "%3"})")
@@ -54,8 +63,12 @@ protected:
         options.executablePath = executable_;
         options.updateServerBaseUrl = base + QStringLiteral("NAS_file_Share/");
         options.defaultWebPage = QStringLiteral("https://wiki.example.org/Vistrel");
-        options.indexTimeout = std::chrono::milliseconds(400);
-        options.downloadIdleTimeout = std::chrono::milliseconds(400);
+        // Short enough for the tests of silent servers, long enough for a loaded machine
+        // (and the sanitizer build) to serve the others in time.
+        options.indexTimeout = kTestTimeout;
+        options.downloadIdleTimeout = kTestTimeout;
+        options.downloadFolder = downloads_.path();
+        options.downloadMaxBytes = kMaxBytes;
         return options;
     }
 
@@ -70,11 +83,16 @@ protected:
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&box, &activate);
     }
+    // Waits until `count` checks of the box have ended since `finished` began recording.
+    static void WaitForChecks(QSignalSpy& finished, int count) {
+        while (finished.size() < count) ASSERT_TRUE(finished.wait(5000));
+    }
     QStringList FolderEntries() const {
         return QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir folder_;
+    QTemporaryDir downloads_;  // stands for the user's download folder
     QString executable_;
     testing::LoopbackHttpServer server_;
     testing::RecordingDialogs dialogs_;
@@ -215,13 +233,16 @@ TEST_F(UpdateCheck, IndexMembersFollowTheReadingRules) {
 TEST_F(UpdateCheck, EveryActivationChecksAgain) {
     server_.SetJson(kIndexPath, Index("f", "9.9.9.9"));
     auto box = NewBox();
+    QSignalSpy finished(box.get(), &TAboutBox::onlineCheckFinished);
     Activate(*box);
+    WaitForChecks(finished, 1);
     EXPECT_EQ(server_.CountOf(kIndexPath), 1);
     EXPECT_EQ(Download(*box)->text(), QStringLiteral("Different Version:  9.9.9.9\r\navailable online"));
 
     // A later check that finds the running version leaves the earlier caption.
     server_.SetJson(kIndexPath, Index("f", "3.0.65535.7"));
     Activate(*box);
+    WaitForChecks(finished, 2);
     EXPECT_EQ(server_.CountOf(kIndexPath), 2);
     EXPECT_EQ(Download(*box)->text(), QStringLiteral("Different Version:  9.9.9.9\r\navailable online"));
     EXPECT_EQ(Download(*box)->toolTip(), QStringLiteral("Version:  3.0.65535.7\r\navailable online\r\nClick to Download"));
@@ -238,18 +259,52 @@ TEST_F(UpdateCheck, TheProgramKeepsRunningWhileTheIndexIsAwaited) {
     EXPECT_GT(ticks, 0);
 }
 
+TEST_F(UpdateCheck, AnActivatedBoxTakesInputWhileItsCheckRuns) {
+    // An earlier check left a caption; the slow one shows "checking..." over it meanwhile.
+    server_.SetJson(kIndexPath, Index("f", "9.9.9.9", "https://example.org/index-page"));
+    auto box = NewBox();
+    ASSERT_TRUE(box->get_onlin_info2());
+    server_.Set(kIndexPath, {200, "", CannedResponse::Mode::Stall});
+    QSignalSpy finished(box.get(), &TAboutBox::onlineCheckFinished);
+
+    Activate(*box);  // returns at once
+    EXPECT_TRUE(box->IsChecking());
+    EXPECT_EQ(Download(*box)->text(), QStringLiteral("checking..."));
+    Web(*box)->click();  // the box answers while the index is awaited
+    EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/index-page"))});
+
+    WaitForChecks(finished, 1);
+    EXPECT_FALSE(box->IsChecking());
+    EXPECT_EQ(finished.at(0).at(0).toBool(), false);
+    EXPECT_EQ(Download(*box)->text(), kNoUpdate);
+}
+
+TEST_F(UpdateCheck, ACheckThatFindsTheSameVersionPutsTheEarlierCaptionBack) {
+    server_.SetJson(kIndexPath, Index("f", "9.9.9.9"));
+    auto box = NewBox();
+    ASSERT_TRUE(box->get_onlin_info2());
+    server_.SetJson(kIndexPath, Index("f", "3.0.65535.7"));
+    QSignalSpy finished(box.get(), &TAboutBox::onlineCheckFinished);
+    Activate(*box);
+    EXPECT_EQ(Download(*box)->text(), QStringLiteral("checking..."));
+    WaitForChecks(finished, 1);
+    EXPECT_EQ(Download(*box)->text(), QStringLiteral("Different Version:  9.9.9.9\r\navailable online"));
+}
+
 TEST_F(UpdateCheck, AnActivationDuringACheckRunsItsCheckAfterwards) {
     server_.Set(kIndexPath, {200, "", CannedResponse::Mode::Stall});
     auto box = NewBox();
-    int requestsWhenActivated = -1;
-    QTimer::singleShot(50, [&] {
-        requestsWhenActivated = server_.CountOf(kIndexPath);
-        server_.SetJson(kIndexPath, Index("f", "9.9.9.9"));
-        Activate(*box);  // the index of this check is still awaited
-    });
+    QSignalSpy finished(box.get(), &TAboutBox::onlineCheckFinished);
     Activate(*box);
-    EXPECT_EQ(requestsWhenActivated, 1);  // no second request while the first ran
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.CountOf(kIndexPath) == 1; }, 5000));
+    server_.SetJson(kIndexPath, Index("f", "9.9.9.9"));
+    Activate(*box);  // the index of the first check is still awaited
+    Activate(*box);  // several activations meanwhile give one more check
+    EXPECT_EQ(server_.CountOf(kIndexPath), 1);  // no second request while the first runs
+    WaitForChecks(finished, 2);
+    QTest::qWait(50);
     EXPECT_EQ(server_.CountOf(kIndexPath), 2);
+    EXPECT_EQ(finished.size(), 2);
     EXPECT_EQ(Download(*box)->text(), QStringLiteral("Different Version:  9.9.9.9\r\navailable online"));
 }
 
@@ -333,6 +388,8 @@ TEST_F(UpdateCheck, NamesOutsideTheFolderAreRefusedWithoutWriting) {
         QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("/etc/x"), QStringLiteral(".."),
         QStringLiteral("."), QStringLiteral("a\\b"), QStringLiteral("x\ny"), QStringLiteral("new\x01line"),
         QStringLiteral("tab\tname"), QStringLiteral("Vistrel"),  // the running program itself
+        QStringLiteral("lone") + QChar(0xD800) + QStringLiteral(".bin"),           // not Unicode text
+        QStringLiteral("non") + QChar(0xFFFE) + QStringLiteral("character.bin"),
     };
     for (const QString& fileName : names) {
         const std::string name = fileName.toStdString();
@@ -385,6 +442,320 @@ TEST_F(UpdateCheck, AfterAFailedCheckTheDownloadOffersTheExecutablesOwnName) {
     ASSERT_FALSE(box->get_onlin_info2());
     box->Action_check_for_updateExecute();  // the recorder answers Cancel
     EXPECT_EQ(dialogs_.confirmations, QStringList{QStringLiteral("File: Vistrel\r\nVersion: \r\ndownload online?")});
+}
+
+// --- download: what may be kept, where, and how it can be stopped ---
+
+// Offers update.bin from the index (with `extra` members) and answers Yes to the
+// confirmation.
+class UpdateDownload : public UpdateCheck {
+protected:
+    // A download that stops only when the test stops it, however slowly the test runs.
+    static constexpr std::chrono::milliseconds kNeverIdle{60'000};
+
+    std::unique_ptr<TAboutBox> OfferAndConfirm(const QByteArray& extra = {},
+                                               std::chrono::milliseconds idleTimeout = kTestTimeout) {
+        QByteArray index = Index("update.bin", "4.0.0.0");
+        if (!extra.isEmpty()) index.insert(index.size() - 1, ", " + extra);
+        server_.SetJson(kIndexPath, index);
+        AboutBoxOptions options = Options(server_.BaseUrl());
+        options.downloadIdleTimeout = idleTimeout;
+        auto box = std::make_unique<TAboutBox>(nullptr, options);
+        EXPECT_TRUE(box->get_onlin_info2());
+        dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
+        return box;
+    }
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static QStringList EntriesOf(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    static void PressCancel(QProgressDialog& dialog) {
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
+    }
+    // Runs `during` once the progress window of the running download is shown.
+    void WhenProgressShows(std::function<void(QProgressDialog&)> during) {
+        progressPoll_.disconnect();
+        QObject::connect(&progressPoll_, &QTimer::timeout, [this, during] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(widget);
+                    dialog && dialog->objectName() == QLatin1String("DownloadProgress") && dialog->isVisible()) {
+                    progressPoll_.stop();
+                    during(*dialog);
+                    return;
+                }
+        });
+        progressPoll_.start(10);
+    }
+
+    QTimer progressPoll_;
+};
+
+TEST_F(UpdateDownload, AnExistingFileIsNeverReplaced) {
+    const QByteArray body(1000, 'n');
+    // The program's own files, a file from an earlier download and its first copy.
+    const struct {
+        const char* fileName;
+        QStringList existing;
+        const char* savedAs;
+    } cases[] = {
+        {"Vistrel.ini", {"Vistrel.ini"}, "Vistrel (1).ini"},
+        {"Help.chm", {"Help.chm"}, "Help (1).chm"},
+        {"update.tar.gz", {"update.tar.gz", "update (1).tar.gz"}, "update (2).tar.gz"},
+        {"README", {"README"}, "README (1)"},
+        {".hidden", {".hidden"}, ".hidden (1)"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        for (const QString& name : c.existing) {
+            QFile file(QDir(folder.path()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("mine");
+        }
+        server_.SetJson(kIndexPath, Index(c.fileName, "4.0.0.0"));
+        server_.Set("/NAS_file_Share/Vistrel/" + QUrl::toPercentEncoding(QString::fromUtf8(c.fileName)), {200, body});
+        AboutBoxOptions options = Options(server_.BaseUrl());
+        options.executableFolder = folder.path();
+        TAboutBox box(nullptr, options);
+        ASSERT_TRUE(box.get_onlin_info2());
+        dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
+        desktop_.opened.clear();
+        box.Action_check_for_updateExecute();
+
+        const QString saved = QDir(folder.path()).filePath(QString::fromUtf8(c.savedAs));
+        EXPECT_EQ(ReadAll(saved), body) << c.fileName;
+        for (const QString& name : c.existing)
+            EXPECT_EQ(ReadAll(QDir(folder.path()).filePath(name)), QByteArray("mine")) << c.fileName;
+        EXPECT_EQ(EntriesOf(folder.path()).size(), c.existing.size() + 1) << c.fileName;  // no temporary file left
+        EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl::fromLocalFile(saved)}) << c.fileName;
+    }
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST_F(UpdateDownload, AFolderThatTakesNoFileGivesWayToTheDownloadFolder) {
+    server_.Set(kFilePath, {200, "payload"});
+    AboutBoxOptions options = Options(server_.BaseUrl());
+    options.executableFolder = folder_.filePath(QStringLiteral("installed/bin"));  // no such folder
+    server_.SetJson(kIndexPath, Index("update.bin", "4.0.0.0"));
+    TAboutBox box(nullptr, options);
+    ASSERT_TRUE(box.get_onlin_info2());
+    dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
+    box.Action_check_for_updateExecute();
+    const QString saved = QDir(downloads_.path()).filePath(QStringLiteral("update.bin"));
+    EXPECT_EQ(ReadAll(saved), QByteArray("payload"));
+    EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl::fromLocalFile(saved)});
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST_F(UpdateDownload, OnlyACompleteBodyWithinTheLimitIsKept) {
+    using Mode = CannedResponse::Mode;
+    const QByteArray atLimit(kMaxBytes, 'a');
+    const QByteArray overLimit(kMaxBytes + 1, 'o');
+    const QString tooLarge = QStringLiteral("Error while downloading update.bin\r\nThe file is larger than the limit of 390.63 KiB.");
+    const QString failed = QStringLiteral("Error while downloading update.bin");
+    const struct {
+        const char* what;
+        CannedResponse response;
+        QString message;  // empty: saved and opened
+    } cases[] = {
+        {"length given and reached", {200, atLimit}, {}},
+        {"chunked and properly ended", {200, atLimit, Mode::Chunked}, {}},
+        {"empty file", {200, ""}, {}},
+        {"announced over the limit", {200, overLimit}, tooLarge},
+        {"chunked over the limit", {200, overLimit, Mode::Chunked}, tooLarge},
+        {"no length, cut or not", {200, QByteArray(100'000, 'c'), Mode::NoLength}, failed},
+        {"chunked without its end", {200, QByteArray(100'000, 'c'), Mode::ChunkedCut}, failed},
+        {"length not reached", {200, QByteArray(100'000, 'c'), Mode::CutShort}, failed},
+        {"part, then silence", {200, QByteArray(100'000, 'c'), Mode::PartThenSilent}, failed},
+        {"error status", {500, "oops"}, failed},
+    };
+    for (const auto& c : cases) {
+        server_.Set(kFilePath, c.response);
+        auto box = OfferAndConfirm();
+        dialogs_.messages.clear();
+        desktop_.opened.clear();
+        box->Action_check_for_updateExecute();
+        const QString saved = folder_.filePath(QStringLiteral("update.bin"));
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs_.messages.isEmpty()) << c.what;
+            EXPECT_EQ(ReadAll(saved), c.response.body) << c.what;
+            EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl::fromLocalFile(saved)}) << c.what;
+            QFile::remove(saved);
+        } else {
+            EXPECT_EQ(dialogs_.messages, QStringList{c.message}) << c.what;
+            EXPECT_TRUE(desktop_.opened.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(EntriesOf(folder_.path()), QStringList{QStringLiteral("Vistrel")}) << c.what;
+    }
+}
+
+TEST_F(UpdateDownload, RedirectsAreFollowedOnlyWithinTheSameServer) {
+    testing::LoopbackHttpServer otherPort;
+    otherPort.Set(kFilePath, {200, "from elsewhere"});
+    server_.Set("/moved/update.bin", {200, "moved here"});
+    const QByteArray port = QByteArray::number(QUrl(server_.BaseUrl()).port());
+    const auto redirect = [](const QByteArray& location) {
+        return CannedResponse{302, "", CannedResponse::Mode::Normal, {{"Location", location}}};
+    };
+    const struct {
+        const char* what;
+        CannedResponse response;
+        bool saved;
+    } cases[] = {
+        {"same server, relative", redirect("/moved/update.bin"), true},
+        {"same server, absolute", redirect("http://127.0.0.1:" + port + "/moved/update.bin"), true},
+        {"other port", redirect(otherPort.BaseUrl().toUtf8() + kFilePath.mid(1)), false},
+        {"other host name", redirect("http://localhost:" + port + "/moved/update.bin"), false},
+        {"other scheme", redirect("https://127.0.0.1:" + port + "/moved/update.bin"), false},
+        {"local file", redirect("file:///etc/hostname"), false},
+        {"loop", redirect(kFilePath), false},
+    };
+    for (const auto& c : cases) {
+        server_.Set(kFilePath, c.response);
+        auto box = OfferAndConfirm();
+        dialogs_.messages.clear();
+        desktop_.opened.clear();
+        box->Action_check_for_updateExecute();
+        const QString saved = folder_.filePath(QStringLiteral("update.bin"));
+        if (c.saved) {
+            EXPECT_EQ(ReadAll(saved), QByteArray("moved here")) << c.what;
+            EXPECT_TRUE(dialogs_.messages.isEmpty()) << c.what;
+            QFile::remove(saved);
+        } else {
+            EXPECT_EQ(dialogs_.messages, QStringList{QStringLiteral("Error while downloading update.bin")}) << c.what;
+            EXPECT_TRUE(desktop_.opened.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(EntriesOf(folder_.path()), QStringList{QStringLiteral("Vistrel")}) << c.what;
+    }
+    EXPECT_TRUE(otherPort.requests.isEmpty());
+}
+
+TEST_F(UpdateDownload, TheIndexDigestMustMatchBeforeTheFileIsKept) {
+    const QByteArray body = "the update";
+    const QByteArray digest = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+    const QString mismatch =
+        QStringLiteral("Error while downloading update.bin\r\nThe file does not match the sha256 of the update index.");
+    const struct {
+        const char* what;
+        QByteArray sha256Member;
+        QString message;
+    } cases[] = {
+        {"matching", "\"sha256\": \"" + digest + "\"", {}},
+        {"matching, upper case", "\"sha256\": \"" + digest.toUpper() + "\"", {}},
+        {"no digest", {}, {}},
+        {"other digest", "\"sha256\": \"" + QByteArray(64, '0') + "\"", mismatch},
+        {"not a digest", "\"sha256\": \"abc\"", mismatch},
+        {"not a string", "\"sha256\": 12", mismatch},
+    };
+    server_.Set(kFilePath, {200, body});
+    for (const auto& c : cases) {
+        auto box = OfferAndConfirm(c.sha256Member);
+        dialogs_.messages.clear();
+        desktop_.opened.clear();
+        box->Action_check_for_updateExecute();
+        const QString saved = folder_.filePath(QStringLiteral("update.bin"));
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(ReadAll(saved), body) << c.what;
+            EXPECT_EQ(desktop_.opened.size(), 1) << c.what;
+            QFile::remove(saved);
+        } else {
+            EXPECT_EQ(dialogs_.messages, QStringList{c.message}) << c.what;
+            EXPECT_TRUE(desktop_.opened.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(EntriesOf(folder_.path()), QStringList{QStringLiteral("Vistrel")}) << c.what;
+    }
+}
+
+TEST_F(UpdateDownload, ProgressWindowShowsTheAmountAndCancelStopsIt) {
+    server_.Set(kFilePath, {200, QByteArray(100'000, 'p'), CannedResponse::Mode::PartThenSilent});
+    auto box = OfferAndConfirm({}, kNeverIdle);
+    QString shown;
+    WhenProgressShows([&](QProgressDialog& dialog) {
+        // Wait for the first half to arrive, then press Cancel.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.labelText().contains(QLatin1String("48.83 KiB of 97.66 KiB")); }, 5000));
+        shown = dialog.labelText();
+        PressCancel(dialog);
+    });
+    int ticks = 0;
+    QTimer ticker;  // the rest of the program keeps running
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    box->Action_check_for_updateExecute();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Downloading update.bin\n48.83 KiB of 97.66 KiB, "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/s"))) << shown.toStdString();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(dialogs_.messages, QStringList());  // the operator's own cancel is not reported
+    EXPECT_TRUE(desktop_.opened.isEmpty());
+    EXPECT_EQ(FolderEntries(), QStringList{QStringLiteral("Vistrel")});
+}
+
+TEST_F(UpdateDownload, ACloseRequestToAnyWindowCancelsIt) {
+    for (const char* closing : {"main window", "About box", "progress window"}) {
+        server_.Set(kFilePath, {200, QByteArray(100'000, 'p'), CannedResponse::Mode::PartThenSilent});
+        auto box = OfferAndConfirm({}, kNeverIdle);
+        QWidget mainWindow;  // stands for the program's main window
+        mainWindow.show();
+        box->show();
+        WhenProgressShows([&](QProgressDialog& dialog) {
+            const std::string which = closing;
+            if (which == "main window") mainWindow.close();
+            if (which == "About box") box->close();
+            if (which == "progress window") dialog.close();
+        });
+        dialogs_.messages.clear();
+        box->Action_check_for_updateExecute();
+        EXPECT_TRUE(dialogs_.messages.isEmpty()) << closing;
+        EXPECT_TRUE(desktop_.opened.isEmpty()) << closing;
+        EXPECT_EQ(FolderEntries(), QStringList{QStringLiteral("Vistrel")}) << closing;
+        if (std::string(closing) == "main window") {
+            EXPECT_FALSE(mainWindow.isVisible());
+        }
+        if (std::string(closing) == "About box") {
+            EXPECT_FALSE(box->isVisible());
+        }
+    }
+}
+
+TEST_F(UpdateDownload, AnActivationDuringTheDownloadChecksAfterIt) {
+    server_.Set(kFilePath, {200, QByteArray(100'000, 'p'), CannedResponse::Mode::PartThenSilent});
+    auto box = OfferAndConfirm({}, kNeverIdle);
+    QSignalSpy finished(box.get(), &TAboutBox::onlineCheckFinished);
+    const int before = server_.CountOf(kIndexPath);
+    int requestsDuring = -1;
+    WhenProgressShows([&](QProgressDialog& dialog) {
+        Activate(*box);
+        requestsDuring = server_.CountOf(kIndexPath);
+        PressCancel(dialog);
+    });
+    box->Action_check_for_updateExecute();
+    EXPECT_EQ(requestsDuring, before);
+    WaitForChecks(finished, 1);
+    EXPECT_EQ(server_.CountOf(kIndexPath), before + 1);
+}
+
+TEST_F(UpdateDownload, LongNamesAreElidedInMessagesButKeptInTheFile) {
+    const QString longName = QString(5000, u'x') + QStringLiteral(".bin");
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{"file_name", longName}, {"version", "4"}, {"website", "w"}}).toJson();
+    server_.SetJson(kIndexPath, json);  // nothing is served under that name: the download fails
+    auto box = NewBox();
+    ASSERT_TRUE(box->get_onlin_info2());
+    EXPECT_EQ(UpdateFileName, longName);
+    dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
+    box->Action_check_for_updateExecute();
+    ASSERT_EQ(dialogs_.confirmations.size(), 1);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    const QString elided = QString(41, u'x') + QStringLiteral("...") + QString(16, u'x') + QStringLiteral(".bin");
+    EXPECT_EQ(dialogs_.confirmations[0], QStringLiteral("File: ") + elided + QStringLiteral("\r\nVersion: 4\r\ndownload online?"));
+    EXPECT_EQ(dialogs_.messages[0], QStringLiteral("Error while downloading ") + elided);
+    // The request asked for the whole name.
+    ASSERT_FALSE(server_.requests.isEmpty());
+    EXPECT_TRUE(server_.requests.last().endsWith(longName.toUtf8()));
 }
 
 // --- web page ---

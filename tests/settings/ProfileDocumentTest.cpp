@@ -80,6 +80,9 @@ TEST(ProfileDocument, WritesReplaceInPlaceAndAddWhereTheyBelong) {
         {"[A]\na=1", "S", "k", "7", "[A]\na=1\n\n[S]\nk=7\n"},
         {"\xEF\xBB\xBF", "S", "k", "7", "\xEF\xBB\xBF[S]\nk=7\n"},
         {"[A]\r\na=1\r\n", "S", "k", "7", "[A]\r\na=1\r\n\r\n[S]\r\nk=7\r\n"},
+        // A last line ending in a lone CR keeps it in its value (found by fuzzing).
+        {"[A]\na=1\r", "S", "k", "7", "[A]\na=1\r\r\n\n[S]\nk=7\n"},
+        {"[S]\na=1\r", "S", "k", "7", "[S]\na=1\r\r\nk=7\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AfterSet(c.before, c.section, c.key, c.value), c.after) << c.before;
