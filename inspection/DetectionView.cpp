@@ -120,12 +120,13 @@ void TForm2::paintEvent(QPaintEvent* event) {
     if (DetectEnabled == 1 && result_ && result_->width == image1_.width() && result_->height == image1_.height())
         DrawInspectionOverlay(painter, *result_, toView, scale, QRectF(rect()), inspection_.centreFraction);
     if (zoom_.Zoomed()) {
-        // The zoom factor, bottom left.
+        // The zoom factor, bottom right (the camera's frame size and rate take the left).
         const QString factor = QString::number(zoom_.Factor(), 'f', 1) + "x";
         QFont font = painter.font();
         font.setPixelSize(12);
         painter.setFont(font);
-        const QRectF box(8, height() - 26, QFontMetricsF(font).horizontalAdvance(factor) + 12, 18);
+        const double boxWidth = QFontMetricsF(font).horizontalAdvance(factor) + 12;
+        const QRectF box(width() - boxWidth - 8, height() - 26, boxWidth, 18);
         painter.fillRect(box, QColor(0, 0, 0, 160));
         painter.setPen(Qt::white);
         painter.drawText(box, Qt::AlignCenter, factor);
