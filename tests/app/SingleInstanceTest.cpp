@@ -82,6 +82,11 @@ TEST_F(SingleInstanceTest, AHolderThatIsKilledLeavesNoLockBehind) {
     // One process holds the lock: the shell opens the file, flock(1) locks it and ends,
     // and sleep takes the shell's place with the locked file still open.
     QProcess holder;
+    // A plain shell: libraries preloaded into the tests (a sanitizer runtime) may start
+    // helpers of their own that would inherit the locked file and outlive the holder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    holder.setProcessEnvironment(environment);
     holder.start(QStringLiteral("/bin/sh"),
                  {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\"; flock 9; exec sleep 600"), LockPath()});
     ASSERT_TRUE(holder.waitForStarted());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <fstream>
 #include <string>
 
 namespace vistrel::testing {
@@ -60,6 +61,20 @@ inline void EnsureFakeV4l2Preloaded(char** argv, const char* libraryPath) {
     if (FakeV4l2Loaded() || std::getenv("VISTREL_TESTS_PRELOAD_TRIED")) return;
     setenv("VISTREL_TESTS_PRELOAD_TRIED", "1", 1);  // never a second time
     std::string preload = libraryPath;
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized program refuses to start unless the sanitizer runtime comes first among
+    // the preloaded libraries: put the runtimes this program has loaded in front.
+    std::string asan, ubsan;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t path = line.find('/');
+        if (path == std::string::npos) continue;
+        const std::string file = line.substr(path);
+        if (file.find("/libasan.so") != std::string::npos) asan = file + ":";
+        if (file.find("/libubsan.so") != std::string::npos) ubsan = file + ":";
+    }
+    preload = asan + ubsan + preload;
+#endif
     if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing) preload += std::string(":") + existing;
     setenv("LD_PRELOAD", preload.c_str(), 1);
     execv("/proc/self/exe", argv);

@@ -94,8 +94,14 @@ start() {
   shift 2
   while [ $# -gt 0 ] && [ "$1" != -- ]; do identity+=("$1"); shift; done
   [ $# -gt 0 ] && { shift; arguments=("$@"); }
+  # The sanitizer build's settings (its suppressions of third-party findings) pass through.
+  local sanitizer_settings=()
+  for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && sanitizer_settings+=("$name=${!name}")
+  done
   (cd "$home" && env -i HOME="$home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$runtime" PATH=/usr/bin:/bin \
-     LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "${identity[@]}" "$vistrel" "${arguments[@]}" >>"$work/vistrel.log" 2>&1) &
+     LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "${sanitizer_settings[@]}" "${identity[@]}" "$vistrel" "${arguments[@]}" \
+     >>"$work/vistrel.log" 2>&1) &
   runner=$!
   pids+=($runner)
   pid=$(wait_for program_pid) || fail "Vistrel did not start"
