@@ -1,6 +1,7 @@
 #include "DocumentLauncher.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace vistrel {
@@ -31,13 +32,18 @@ void LaunchDocument(const QString& path, DocumentLaunchFailed failed, const QStr
         return;
     }
     // Not owned by anything: it is deleted when it ends, and left running (with the
-    // viewer it waits for) when the program ends first.
+    // viewer it waits for) when the program ends first (a QProcess destroyed with the
+    // program would kill it). Launchers still running are listed in a set that lives as
+    // long as the program, so that they are known, not lost, at its end.
+    static auto* const running = new QSet<QProcess*>;
     auto* process = new QProcess;
+    running->insert(process);
     process->setProgram(program);
     process->setArguments({path});
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     const QString name = launcher.section(QLatin1Char('/'), -1);
     QObject::connect(process, &QProcess::finished, process, [process, failed, name](int status, QProcess::ExitStatus how) {
+        running->remove(process);
         process->deleteLater();
         if (how == QProcess::CrashExit)
             failed({DocumentFailure::LauncherFailed, QStringLiteral("%1 was ended by a signal").arg(name)});
@@ -47,6 +53,7 @@ void LaunchDocument(const QString& path, DocumentLaunchFailed failed, const QStr
     process->start();
     if (!process->waitForStarted()) {
         failed({DocumentFailure::LauncherFailed, QStringLiteral("%1 could not be started: %2").arg(name, process->errorString())});
+        running->remove(process);
         delete process;
         return;
     }
