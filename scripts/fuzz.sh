@@ -40,7 +40,7 @@ for target in "${targets[@]}"; do
   # (nested caps lists recurse); the picture loader decodes pictures of up to 16384
   # pixels a side, which the sanitizers make take tens of seconds.
   asan_extra="" timeout=25
-  [ "$target" = caps_format ] && asan_extra=":fast_unwind_on_malloc=0:malloc_context_size=256"
+  [ "$target" = caps_format ] && asan_extra=":fast_unwind_on_malloc=0:malloc_context_size=255"
   [ "$target" = picture_loader ] && timeout=120
   if ! ASAN_OPTIONS="$ASAN_OPTIONS$asan_extra" build-fuzz/tests/fuzz/fuzz_"$target" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=$timeout \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"build-fuzz/logs/$target.log" 2>&1; then
