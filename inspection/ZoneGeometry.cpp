@@ -60,11 +60,20 @@ struct SpanSums {
     std::uint32_t clipped = 0;  // pixels at 0 or 255
 };
 
+// In blocks of 128 levels, whose sum fits 16 bits and whose clipped count fits 8, so that
+// the compiler adds them in the narrowest vector lanes.
 VISTREL_VECTOR_CLONES SpanSums SumSpan(const std::uint8_t* levels, int begin, int end) {
     std::uint32_t sum = 0, clipped = 0;
-    for (int x = begin; x < end; ++x) {
-        sum += levels[x];
-        clipped += (levels[x] == 0) | (levels[x] == 255);
+    for (int block = begin; block < end; block += 128) {
+        const int stop = std::min(end, block + 128);
+        std::uint16_t blockSum = 0;
+        std::uint8_t blockClipped = 0;
+        for (int x = block; x < stop; ++x) {
+            blockSum = std::uint16_t(blockSum + levels[x]);
+            blockClipped = std::uint8_t(blockClipped + ((levels[x] == 0) | (levels[x] == 255)));
+        }
+        sum += blockSum;
+        clipped += blockClipped;
     }
     return {sum, clipped};
 }
