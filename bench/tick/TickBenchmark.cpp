@@ -21,6 +21,8 @@
 #include "DetectionView.h"
 #include "ErrorReport.h"
 #include "FramePump.h"
+#include "DetectorParameters.h"
+#include "Inspection.h"
 #include "Main.h"
 #include "PictureLoader.h"
 #include "RecordingDialogs.h"
@@ -128,6 +130,19 @@ void BM_DetectBlemishesOnly(benchmark::State& state) {
     }
 }
 
+// The whole inspection (marks, blemish objects, levels, verdict) on the same frame.
+void BM_InspectFrameOnly(benchmark::State& state) {
+    Program& program = TheProgram();
+    const QImage unmarked = LoadPicture(program.path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage frame = unmarked.copy();
+        state.ResumeTiming();
+        const InspectionResult result = InspectFrame(ViewOfImage(frame), GaussianBlurIdx, ThresholdValue, {});
+        benchmark::DoNotOptimize(result.blemishes.data());
+    }
+}
+
 void BM_ViewPrepareDisplay(benchmark::State& state) {
     Program& program = TheProgram();
     for (auto _ : state) {
@@ -157,6 +172,7 @@ TICK_BENCHMARK(BM_TickUnchangedFileDetectionOn);
 TICK_BENCHMARK(BM_TickUnchangedFileDetectionOff);
 TICK_BENCHMARK(BM_TickOnlyUnchangedFileDetectionOn);
 TICK_BENCHMARK(BM_DetectBlemishesOnly);
+TICK_BENCHMARK(BM_InspectFrameOnly);
 TICK_BENCHMARK(BM_ViewPrepareDisplay);
 TICK_BENCHMARK(BM_PaintViewDetectionOff);
 TICK_BENCHMARK(BM_PaintViewDetectionOn);
