@@ -3,10 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include "InspectionReport.h"
+#include "WholeFile.h"
 
 namespace vistrel {
 
@@ -21,10 +20,9 @@ QString FileNamePart(const QString& text) {
     return part.left(64);
 }
 
-void WriteWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw RecordError(QString("Cannot write \"%1\". %2").arg(path, file.errorString()).toStdString());
+// A part of the record written whole, or the error that ends the save.
+void WritePart(const QString& error) {
+    if (!error.isEmpty()) throw RecordError(error.toStdString());
 }
 
 QString SourceText(const RecordContext& c) {
@@ -102,13 +100,11 @@ SavedResult SaveResult(const QString& folder, const QImage& frame, const Inspect
                                              SourceText(context).toStdString()}));
 
     try {
-        QSaveFile picture(saved.picturePath);
-        QImageWriter writer(&picture, "png");
-        if (!picture.open(QIODevice::WriteOnly) || !writer.write(frame) || !picture.commit())
-            throw RecordError(QString("Cannot write \"%1\". %2").arg(saved.picturePath, picture.errorString()).toStdString());
-        WriteWhole(saved.recordPath,
-                   QByteArray::fromStdString(record.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n"));
-        WriteWhole(csvPath, csv);
+        WritePart(WritePngWhole(saved.picturePath, frame));
+        WritePart(WriteFileWhole(
+            saved.recordPath,
+            QByteArray::fromStdString(record.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n")));
+        WritePart(WriteFileWhole(csvPath, csv));
     } catch (const RecordError&) {
         QFile::remove(saved.picturePath);
         QFile::remove(saved.recordPath);

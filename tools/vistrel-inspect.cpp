@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "LocalFileName.h"
 #include "PictureLoader.h"
 #include "ProgressLine.h"
+#include "WholeFile.h"
 
 using namespace vistrel;
 using namespace vistrel::inspect;
@@ -36,23 +35,10 @@ struct Outcome {
     QString outputError;  // the marked copy could not be written
 };
 
-// Writes `bytes` to `path` whole or not at all. Returns the error, or empty.
-QString WriteWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QString("Cannot write \"%1\". %2").arg(path, file.errorString());
-    return {};
-}
-
 QString WriteMarkedPicture(const QString& path, const QImage& frame) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QString("Cannot create the folder \"%1\".").arg(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return QString("Cannot write \"%1\". %2").arg(path, file.errorString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(frame)) return QString("Cannot write \"%1\". %2").arg(path, writer.errorString());
-    if (!file.commit()) return QString("Cannot write \"%1\". %2").arg(path, file.errorString());
-    return {};
+    return WritePngWhole(path, frame);
 }
 
 Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options) {
@@ -196,7 +182,7 @@ int main(int argc, char** argv) {
         if (options.reportPath == "-") {
             std::fwrite(report.constData(), 1, std::size_t(report.size()), stdout);
             if (std::fflush(stdout) != 0) failed = true;
-        } else if (const QString error = WriteWhole(options.reportPath, report); !error.isEmpty()) {
+        } else if (const QString error = WriteFileWhole(options.reportPath, report); !error.isEmpty()) {
             std::fprintf(stderr, "vistrel-inspect: %s\n", qUtf8Printable(error));
             failed = true;
         }

@@ -1,0 +1,17 @@
+#pragma once
+// Files written whole or not at all: into a temporary file beside the target, flushed,
+// then renamed over it (QSaveFile), so that a full disk or a crash never leaves half a
+// file. Used for every output the inspector and the saved results write.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace vistrel {
+
+// Each returns the error to show, "Cannot write "<path>". <reason>", or empty when the
+// file was written.
+QString WriteFileWhole(const QString& path, const QByteArray& bytes);
+QString WritePngWhole(const QString& path, const QImage& picture);
+
+}  // namespace vistrel
