@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "NumberText.h"
 #include "ProfileFile.h"
 
 namespace vistrel {
@@ -19,13 +19,7 @@ template <typename Number>
 void ReadNumber(const ProfileFile& file, const char* section, const char* key, Number& value) {
     const std::optional<std::string> text = file.ReadString(section, key);
     if (!text) return;
-    Number read{};
-    const char* end = text->data() + text->size();
-    auto [ptr, ec] = std::from_chars(text->data(), end, read);
-    if (ec != std::errc() || ptr != end) return;
-    if constexpr (std::is_floating_point_v<Number>)
-        if (!std::isfinite(read)) return;
-    value = read;
+    if (const std::optional<Number> number = ParseNumberText<Number>(*text)) value = *number;
 }
 
 QString ReadText(const ProfileFile& file, const char* section, const char* key, const QString& fallback) {

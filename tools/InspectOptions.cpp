@@ -2,12 +2,11 @@
 
 #include <QThread>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <map>
 
 #include "DetectorParameters.h"
+#include "NumberText.h"
 #include "PresetParameters.h"
 
 namespace vistrel::inspect {
@@ -58,12 +57,9 @@ namespace {
 
 template <typename Number>
 bool ParseNumber(const QString& text, Number& value) {
-    const std::string s = text.trimmed().toStdString();
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, value);
-    if (s.empty() || ec != std::errc() || ptr != end) return false;
-    if constexpr (std::is_floating_point_v<Number>) return std::isfinite(value);
-    return true;
+    const std::optional<Number> number = ParseNumberText<Number>(text.trimmed().toStdString());
+    if (number) value = *number;
+    return number.has_value();
 }
 
 bool ParseList(const QString& text, int count, std::vector<double>& values) {

@@ -1,0 +1,25 @@
+#pragma once
+// Numbers read from text (command-line options, settings file values).
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace vistrel {
+
+// The whole of `text` as a Number: nothing before or after it, and for floating-point
+// types a finite value. Nothing otherwise.
+template <typename Number>
+std::optional<Number> ParseNumberText(std::string_view text) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>)
+        if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace vistrel
