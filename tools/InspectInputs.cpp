@@ -106,11 +106,13 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
     // The same picture given twice (a file and its folder, say) is inspected once.
     QSet<QString> seen;
     std::vector<PlannedPicture> unique;
-    for (PlannedPicture& p : plan.pictures)
-        if (!seen.contains(ResolvedPath(p.file)) || !QFileInfo::exists(p.file)) {
-            seen.insert(ResolvedPath(p.file));
-            unique.push_back(std::move(p));
-        }
+    for (PlannedPicture& p : plan.pictures) {
+        // A name that does not exist is kept each time: the loader reports it.
+        const QString resolved = ResolvedPath(p.file);
+        if (seen.contains(resolved) && QFileInfo::exists(p.file)) continue;
+        seen.insert(resolved);
+        unique.push_back(std::move(p));
+    }
     plan.pictures = std::move(unique);
     return plan;
 }
