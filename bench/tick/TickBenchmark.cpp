@@ -118,29 +118,29 @@ void BM_TickOnlyUnchangedFileDetectionOn(benchmark::State& state) {
     for (auto _ : state) program.window->Timer1Timer(program.window->Timer1);
 }
 
-// The detector alone on the same frame, for comparison with the tick.
-void BM_DetectBlemishesOnly(benchmark::State& state) {
-    Program& program = TheProgram();
-    const QImage unmarked = LoadPicture(program.path);
+// `run` on a fresh unmarked copy of the tick's frame per iteration (the copy untimed).
+template <typename Run>
+void OnFreshFrames(benchmark::State& state, Run run) {
+    const QImage unmarked = LoadPicture(TheProgram().path);
     for (auto _ : state) {
         state.PauseTiming();
         QImage frame = unmarked.copy();
         state.ResumeTiming();
-        DetectBlemishes(ViewOfImage(frame));
+        run(ViewOfImage(frame));
     }
+}
+
+// The detector alone on the same frame, for comparison with the tick.
+void BM_DetectBlemishesOnly(benchmark::State& state) {
+    OnFreshFrames(state, [](BitmapView frame) { DetectBlemishes(frame); });
 }
 
 // The whole inspection (marks, blemish objects, levels, verdict) on the same frame.
 void BM_InspectFrameOnly(benchmark::State& state) {
-    Program& program = TheProgram();
-    const QImage unmarked = LoadPicture(program.path);
-    for (auto _ : state) {
-        state.PauseTiming();
-        QImage frame = unmarked.copy();
-        state.ResumeTiming();
-        const InspectionResult result = InspectFrame(ViewOfImage(frame), GaussianBlurIdx, ThresholdValue, {});
+    OnFreshFrames(state, [](BitmapView frame) {
+        const InspectionResult result = InspectFrame(frame, GaussianBlurIdx, ThresholdValue, {});
         benchmark::DoNotOptimize(result.blemishes.data());
-    }
+    });
 }
 
 void BM_ViewPrepareDisplay(benchmark::State& state) {
