@@ -48,10 +48,8 @@ void TForm2::FormCreate(QObject* /*sender*/) {
     resultBlur_ = GaussianBlurIdx;
     resultThreshold_ = ThresholdValue;
     resultSettings_ = inspection_;
-    result_ = InspectFrame(ViewOfImage(image1_), resultBlur_, resultThreshold_, resultSettings_);
-    if (invalidReasons_)
-        if (const std::vector<std::string> reasons = invalidReasons_(); !reasons.empty())
-            Judge(*result_, resultSettings_.criteria, reasons);
+    result_ = InspectFrame(ViewOfImage(image1_), resultBlur_, resultThreshold_, resultSettings_,
+                           invalidReasons_ ? invalidReasons_() : std::vector<std::string>{});
     resultFrameKey_ = image1_.cacheKey();
     emit Inspected(*result_);
     image1Size_.setWidth(double(ViewWidth));

@@ -128,7 +128,8 @@ void Judge(InspectionResult& result, const InspectionCriteria& criteria,
 }
 
 InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
-                              const InspectionSettings& settings) {
+                              const InspectionSettings& settings,
+                              const std::vector<std::string>& extraInvalidReasons) {
     static thread_local MarkMeasurement measurement;  // keeps its run lists' memory
     DetectBlemishes(frame, gaussianBlurIdx, thresholdValue, settings.zone, measurement);
     InspectionResult result;
@@ -139,7 +140,7 @@ InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresho
     result.zoneNotFound = measurement.zoneNotFound;
     result.level = measurement.levels;
     result.blemishes = BlemishesOf(measurement, settings);
-    Judge(result, settings.criteria);
+    Judge(result, settings.criteria, extraInvalidReasons);
     return result;
 }
 
