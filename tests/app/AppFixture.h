@@ -98,12 +98,15 @@ inline QImage Solid(int width, int height, QRgb colour) {
     return picture;
 }
 
-// Pixels of `frame` that carry the detector's mark (B 0, G 0, R 255, A 136).
-inline int MarkedPixels(const QImage& frame) {
+// Pixels of `image` whose value (alpha included) is `value`.
+inline int PixelsOf(const QImage& image, QRgb value) {
     int count = 0;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x) count += frame.pixel(x, y) == qRgba(255, 0, 0, 136);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == value;
     return count;
 }
+
+// Pixels of `frame` that carry the detector's mark (B 0, G 0, R 255, A 136).
+inline int MarkedPixels(const QImage& frame) { return PixelsOf(frame, qRgba(255, 0, 0, 136)); }
 
 }  // namespace vistrel::testing

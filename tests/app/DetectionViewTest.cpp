@@ -113,13 +113,6 @@ TEST_F(DetectionViewTest, SamePictureAgainIsNotScaledAgainButReplacesAMarkedFram
     EXPECT_EQ(Shown(view), clean) << "the marks are gone from the view";
 }
 
-int PixelsOf(const QImage& shown, QColor colour) {
-    int count = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) count += shown.pixel(x, y) == colour.rgb();
-    return count;
-}
-
 TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouched) {
     TForm2 view;
     view.resize(640, 480);
@@ -127,15 +120,15 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
     view.SetFrame(picture);
     view.FormCreate(&view);
     EXPECT_FALSE(view.LastResult());
-    EXPECT_EQ(PixelsOf(Shown(view), kRingColour), 0);
+    EXPECT_EQ(PixelsOf(Shown(view), kRingColour.rgb()), 0);
 
     DetectEnabled = 1;
     view.FormCreate(&view);
     ASSERT_TRUE(view.LastResult());
     EXPECT_EQ(view.LastResult()->verdict, Verdict::Fail);
     const QImage shown = Shown(view);
-    EXPECT_GT(PixelsOf(shown, kRingColour), 20) << "a ring around the spot";
-    EXPECT_GT(PixelsOf(shown, kFailColour), 200) << "the red badge";
+    EXPECT_GT(PixelsOf(shown, kRingColour.rgb()), 20) << "a ring around the spot";
+    EXPECT_GT(PixelsOf(shown, kFailColour.rgb()), 200) << "the red badge";
 
     // The overlay is drawn over the view only: the frame holds exactly the detector's marks.
     QImage expected = picture.convertToFormat(QImage::Format_ARGB32);
@@ -147,8 +140,8 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
     view.FormCreate(&view);
     EXPECT_FALSE(view.LastResult());
     const QImage off = Shown(view);
-    EXPECT_EQ(PixelsOf(off, kRingColour), 0);
-    EXPECT_EQ(PixelsOf(off, kFailColour), 0);
+    EXPECT_EQ(PixelsOf(off, kRingColour.rgb()), 0);
+    EXPECT_EQ(PixelsOf(off, kFailColour.rgb()), 0);
 }
 
 TEST_F(DetectionViewTest, AnInvalidReasonFromOutsideMakesThePictureInvalid) {
@@ -172,7 +165,7 @@ TEST_F(DetectionViewTest, TheZoneAndItsCentreRegionAreDrawnWhenSet) {
     view.SetFrame(SpotPicture(640, 480));
     DetectEnabled = 1;
     view.FormCreate(&view);
-    EXPECT_EQ(PixelsOf(Shown(view), kZoneColour), 0) << "no zone, no circle";
+    EXPECT_EQ(PixelsOf(Shown(view), kZoneColour.rgb()), 0) << "no zone, no circle";
 
     InspectionSettings settings;
     settings.zone.mode = ZoneMode::Circle;
@@ -180,7 +173,7 @@ TEST_F(DetectionViewTest, TheZoneAndItsCentreRegionAreDrawnWhenSet) {
     view.SetInspectionSettings(settings);
     view.FormCreate(&view);
     const QImage shown = Shown(view);
-    EXPECT_GT(PixelsOf(shown, kZoneColour), 500);
+    EXPECT_GT(PixelsOf(shown, kZoneColour.rgb()), 500);
     int onCircle = 0, onCentre = 0;
     for (int dx = -2; dx <= 2; ++dx) {
         onCircle += shown.pixel(320 + 192 + dx, 240) == kZoneColour.rgb();
