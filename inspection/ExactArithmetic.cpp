@@ -8,8 +8,11 @@ std::uint8_t ExactGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t b
     return UnitToByte(Bt709Luma(red, green, blue));
 }
 
-std::uint8_t ExactBlurByte(const BlurPlan& plan, const float* const* lo, const float* const* hi, int x) {
-    auto sample = [](float level) { return UnitValue(std::uint8_t(level)); };
+namespace {
+
+template <typename Sample>
+std::uint8_t ExactBlurByteOf(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, int x) {
+    auto sample = [](Sample level) { return UnitValue(std::uint8_t(level)); };
     float sum = 0.0f;
     for (int t = 0; t < kBlurTapCount; ++t) {
         const BlurTap& tap = plan.taps[t];
@@ -20,6 +23,17 @@ std::uint8_t ExactBlurByte(const BlurPlan& plan, const float* const* lo, const f
             sum += tap.weight * (tap.oneMinusFraction * sample(lo[t][x]) + tap.fraction * sample(hi[t][x]));
     }
     return UnitToByte(sum);
+}
+
+}  // namespace
+
+std::uint8_t ExactBlurByte(const BlurPlan& plan, const float* const* lo, const float* const* hi, int x) {
+    return ExactBlurByteOf(plan, lo, hi, x);
+}
+
+std::uint8_t ExactBlurByte(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi,
+                           int x) {
+    return ExactBlurByteOf(plan, lo, hi, x);
 }
 
 }  // namespace vistrel

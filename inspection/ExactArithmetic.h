@@ -14,5 +14,7 @@ std::uint8_t ExactGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t b
 // The blurred byte of pixel x of a row of one pass. lo[t] + x and hi[t] + x point at the
 // samples P(i) and P(i + 1) of tap t, given as levels 0..255 (whole numbers as floats).
 std::uint8_t ExactBlurByte(const BlurPlan& plan, const float* const* lo, const float* const* hi, int x);
+// The same with the samples given as bytes.
+std::uint8_t ExactBlurByte(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi, int x);
 
 }  // namespace vistrel

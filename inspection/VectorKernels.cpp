@@ -43,6 +43,22 @@ VISTREL_INLINE void Store(void* p, V v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// N levels from N samples: floats as they are, bytes widened.
+template <typename L>
+VISTREL_INLINE typename L::Float LoadLevels(const float* p) {
+    return Load<typename L::Float>(p);
+}
+
+// Written as a loop into whole-number lanes: GCC turns that into one widening load
+// (vpmovzxbd), where converting a byte vector directly comes out one lane at a time.
+template <typename L>
+VISTREL_INLINE typename L::Float LoadLevels(const std::uint8_t* p) {
+    typename L::Int whole;
+#pragma GCC unroll 16
+    for (int i = 0; i < L::kCount; ++i) whole[i] = p[i];
+    return __builtin_convertvector(whole, typename L::Float);
+}
+
 // Nearest whole numbers (ties to even) of sums of levels, clamped to 0..255; `doubtful`
 // marks the lanes that lie too close to a halfway point to trust the quick sum.
 template <typename L>
@@ -81,8 +97,8 @@ VISTREL_INLINE Lanes<16>::Byte ToBytes(Lanes<16>::Float levels) {
 // adds its 19 terms one after the other, so several independent vectors are summed at
 // once to keep the floating-point units busy. kWholeOffsets: every tap's fraction is 0,
 // the case of every whole-number blur amount.
-template <typename L, int kVectors, bool kWholeOffsets>
-VISTREL_INLINE void SumLevels(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+template <typename L, int kVectors, bool kWholeOffsets, typename Sample>
+VISTREL_INLINE void SumLevels(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi,
                               int x, typename L::Float* sums) {
     using F = typename L::Float;
     constexpr int n = L::kCount;
@@ -91,16 +107,17 @@ VISTREL_INLINE void SumLevels(const BlurPlan& plan, const float* const* lo, cons
     for (int t = 0; t < kBlurTapCount; ++t) {
         const BlurTap& tap = plan.taps[t];
         const float w = tap.weight;
-        const float* a = lo[t] + x;
+        const Sample* a = lo[t] + x;
         if (kWholeOffsets || tap.fraction == 0.0f) {
 #pragma GCC unroll 8
-            for (int v = 0; v < kVectors; ++v) sums[v] += w * Load<F>(a + v * n);
+            for (int v = 0; v < kVectors; ++v) sums[v] += w * LoadLevels<L>(a + v * n);
         } else {
             const float f = tap.fraction;
             const float g = tap.oneMinusFraction;
-            const float* b = hi[t] + x;
+            const Sample* b = hi[t] + x;
 #pragma GCC unroll 8
-            for (int v = 0; v < kVectors; ++v) sums[v] += w * (g * Load<F>(a + v * n) + f * Load<F>(b + v * n));
+            for (int v = 0; v < kVectors; ++v)
+                sums[v] += w * (g * LoadLevels<L>(a + v * n) + f * LoadLevels<L>(b + v * n));
         }
     }
 }
@@ -108,8 +125,8 @@ VISTREL_INLINE void SumLevels(const BlurPlan& plan, const float* const* lo, cons
 // One row of a pass: store(x, levels) for every N pixels, fix(x, byte) for pixels that
 // had to be recomputed and for the few left over at the end. kWide vectors are summed
 // at once in the main loop.
-template <typename L, int kWide, bool kWholeOffsets, typename StoreLevels, typename Fix>
-VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+template <typename L, int kWide, bool kWholeOffsets, typename Sample, typename StoreLevels, typename Fix>
+VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi,
                                 int width, StoreLevels store, Fix fix) {
     using F = typename L::Float;
     constexpr int n = L::kCount;
@@ -135,8 +152,8 @@ VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const float* const* lo, co
     for (; x < width; ++x) fix(x, ExactBlurByte(plan, lo, hi, x));
 }
 
-template <typename L, int kWide, typename StoreLevels, typename Fix>
-VISTREL_INLINE void BlurRow(const BlurPlan& plan, const float* const* lo, const float* const* hi,
+template <typename L, int kWide, typename Sample, typename StoreLevels, typename Fix>
+VISTREL_INLINE void BlurRow(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi,
                             int width, StoreLevels store, Fix fix) {
     if (plan.wholeOffsets)
         BlurRowWith<L, kWide, true>(plan, lo, hi, width, store, fix);
@@ -152,13 +169,20 @@ VISTREL_INLINE void BlurRowToLevelsWith(const BlurPlan& plan, const float* const
         [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = float(byte); });
 }
 
-template <typename L, int kWide>
-VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const float* const* lo,
-                                       const float* const* hi, int width, std::uint8_t* out) {
+template <typename L, int kWide, typename Sample>
+VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const Sample* const* lo,
+                                       const Sample* const* hi, int width, std::uint8_t* out) {
     BlurRow<L, kWide>(
         plan, lo, hi, width,
         [out](int x, typename L::Float levels) VISTREL_LAMBDA_INLINE { Store(out + x, ToBytes(levels)); },
         [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = byte; });
+}
+
+// Pass 2 of a plan without whole-number offsets, from byte rows: the same row kernel.
+template <typename L, int kWide>
+VISTREL_INLINE void BlurByteRowToBytesWith(const BlurPlan& plan, const std::uint8_t* const* lo,
+                                           const std::uint8_t* const* hi, int width, std::uint8_t* out) {
+    BlurRowToBytesWith<L, kWide>(plan, lo, hi, width, out);
 }
 
 // Pass 2 for a whole-number amount a, on kBlurGroup output rows y, y + a, y + 2a, ... at
@@ -166,8 +190,8 @@ VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const float* const*
 // rows instead of 19 for each output, and every row it loads feeds up to kBlurGroup
 // sums. For each output the terms still arrive in the order k = -8..+10.
 // rows[r] is the row at y + (r - 8) * a; outs[j] receives output row j.
-template <typename L, int kWide>
-VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const float* const* rows, int width,
+template <typename L, int kWide, typename Sample>
+VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const Sample* const* rows, int width,
                                             std::uint8_t* const* outs) {
     using F = typename L::Float;
     constexpr int n = L::kCount;
@@ -179,7 +203,7 @@ VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const float* c
         for (int r = 0; r < kBlurGroupRows; ++r) {
             F samples[kWide];
 #pragma GCC unroll 8
-            for (int v = 0; v < kWide; ++v) samples[v] = Load<F>(rows[r] + x + v * n);
+            for (int v = 0; v < kWide; ++v) samples[v] = LoadLevels<L>(rows[r] + x + v * n);
 #pragma GCC unroll 8
             for (int j = 0; j < kBlurGroup; ++j) {
                 const int t = r - j;  // tap index of this row for output j
@@ -249,18 +273,28 @@ VISTREL_KERNEL_VARIANTS(BlurRowToBytes,
                          std::uint8_t* out),
                         (plan, lo, hi, width, out))
 
-__attribute__((target("arch=x86-64-v4"))) void BlurRowGroupToBytesV4(const BlurPlan& plan, const float* const* rows,
-                                                                     int width, std::uint8_t* const* outs) {
-    BlurRowGroupToBytesWith<Lanes<16>, 4>(plan, rows, width, outs);
-}
-__attribute__((target("arch=x86-64-v3"))) void BlurRowGroupToBytesV3(const BlurPlan& plan, const float* const* rows,
-                                                                     int width, std::uint8_t* const* outs) {
-    BlurRowGroupToBytesWith<Lanes<8>, 2>(plan, rows, width, outs);
-}
-void BlurRowGroupToBytesBaseline(const BlurPlan& plan, const float* const* rows, int width,
-                                 std::uint8_t* const* outs) {
-    BlurRowGroupToBytesWith<Lanes<8>, 1>(plan, rows, width, outs);
-}
+VISTREL_KERNEL_VARIANTS(BlurByteRowToBytes,
+                        (const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi,
+                         int width, std::uint8_t* out),
+                        (plan, lo, hi, width, out))
+
+// The group kernels keep kBlurGroup x kWide sums in registers: fewer vectors at once
+// where there are fewer registers.
+#define VISTREL_GROUP_KERNEL_VARIANTS(name, Sample)                                                       \
+    __attribute__((target("arch=x86-64-v4"))) void name##V4(const BlurPlan& plan, const Sample* const* rows, \
+                                                            int width, std::uint8_t* const* outs) {       \
+        BlurRowGroupToBytesWith<Lanes<16>, 4>(plan, rows, width, outs);                                   \
+    }                                                                                                     \
+    __attribute__((target("arch=x86-64-v3"))) void name##V3(const BlurPlan& plan, const Sample* const* rows, \
+                                                            int width, std::uint8_t* const* outs) {       \
+        BlurRowGroupToBytesWith<Lanes<8>, 2>(plan, rows, width, outs);                                    \
+    }                                                                                                     \
+    void name##Baseline(const BlurPlan& plan, const Sample* const* rows, int width, std::uint8_t* const* outs) { \
+        BlurRowGroupToBytesWith<Lanes<8>, 1>(plan, rows, width, outs);                                    \
+    }
+
+VISTREL_GROUP_KERNEL_VARIANTS(BlurRowGroupToBytes, float)
+VISTREL_GROUP_KERNEL_VARIANTS(BlurByteRowGroupToBytes, std::uint8_t)
 
 __attribute__((target("arch=x86-64-v4"))) void GrayRowV4(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
     GrayRowWith<Lanes<16>>(pixels, width, gray);
@@ -297,6 +331,19 @@ Fn Pick(Fn v4, Fn v3, Fn baseline) {
 void BlurRowGroupToBytes(const BlurPlan& plan, const float* const* rows, int width, std::uint8_t* const* outs) {
     static const auto kernel = Pick(&BlurRowGroupToBytesV4, &BlurRowGroupToBytesV3, &BlurRowGroupToBytesBaseline);
     kernel(plan, rows, width, outs);
+}
+
+void BlurByteRowGroupToBytes(const BlurPlan& plan, const std::uint8_t* const* rows, int width,
+                             std::uint8_t* const* outs) {
+    static const auto kernel =
+        Pick(&BlurByteRowGroupToBytesV4, &BlurByteRowGroupToBytesV3, &BlurByteRowGroupToBytesBaseline);
+    kernel(plan, rows, width, outs);
+}
+
+void BlurByteRowToBytes(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi,
+                        int width, std::uint8_t* out) {
+    static const auto kernel = Pick(&BlurByteRowToBytesV4, &BlurByteRowToBytesV3, &BlurByteRowToBytesBaseline);
+    kernel(plan, lo, hi, width, out);
 }
 
 void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) {

@@ -34,4 +34,11 @@ inline constexpr int kBlurGroup = 4;
 inline constexpr int kBlurGroupRows = kBlurTapCount + kBlurGroup - 1;
 void BlurRowGroupToBytes(const BlurPlan& plan, const float* const* rows, int width, std::uint8_t* const* outs);
 
+// The same two kernels of pass 2 reading byte rows (pass 1's results kept as the bytes
+// they are rounded to).
+void BlurByteRowToBytes(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi,
+                        int width, std::uint8_t* out);
+void BlurByteRowGroupToBytes(const BlurPlan& plan, const std::uint8_t* const* rows, int width,
+                             std::uint8_t* const* outs);
+
 }  // namespace vistrel

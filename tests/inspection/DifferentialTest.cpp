@@ -1,5 +1,6 @@
 // The fast filters and detector against the plain reference, byte for byte.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <string>
@@ -109,4 +110,27 @@ TEST(Differential, LargePaddedFrameMatchesReference) {
         for (int y = 0; y < h; ++y)
             for (int i = w * 4; i < w * 4 + 12; ++i) ASSERT_EQ(view.row(y)[i], 0xEE) << "row padding touched";
     }
+}
+
+// The detector cuts the rows into one band per thread. Bands thinner than the blur's
+// reach, and marks right on their seams (threshold -1 marks most of the picture), must
+// give the same bytes as one band.
+TEST(Differential, AnyNumberOfBandsMatchesReference) {
+    const int w = 131, h = 97;
+    const Bitmap picture = testpictures::SpottedField(w, h, 11);
+    const int threadsBefore = omp_get_max_threads();
+    for (int blur : {0, 3, 251})
+        for (int threshold : {-1, 2}) {
+            Bitmap slow = Copy(picture);
+            const long slowMarks = reference::DetectBlemishes(slow.view(), blur, threshold);
+            for (int threads : {1, 2, 3, 5, 16}) {
+                omp_set_num_threads(threads);
+                Bitmap fast = Copy(picture);
+                const long fastMarks = vistrel::DetectBlemishes(fast.view(), blur, threshold);
+                EXPECT_EQ(fastMarks, slowMarks) << threads << " threads, blur " << blur << " threshold " << threshold;
+                EXPECT_EQ(FirstDifference(fast, slow), -1)
+                    << threads << " threads, blur " << blur << " threshold " << threshold;
+            }
+        }
+    omp_set_num_threads(threadsBefore);
 }

@@ -1,6 +1,8 @@
 // Blemish objects, the inspection zone, the picture's levels and the verdict.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -201,9 +203,13 @@ TEST(InspectFrame, ObjectsAndMarksMatchAPlainFloodFill) {
         {97, 61, 251, 2, off}, {97, 61, 3, 1, off}, {120, 90, 5, -1, off},  // threshold -1: huge regions
         {97, 61, 251, 2, circle}, {120, 90, 2, 0, circle}, {2, 2, 251, -5, off}, {3, 40, 251, -1, circle},
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        const std::string what = "case " + std::to_string(i);
+    const int threadsBefore = omp_get_max_threads();
+    for (std::size_t i = 0; i < cases.size() * 3; ++i) {
+        // Each case in one band, and cut into bands by several threads.
+        const Case& c = cases[i % cases.size()];
+        const int threads = std::array{1, 2, 7}[i / cases.size()];
+        omp_set_num_threads(threads);
+        const std::string what = "case " + std::to_string(i % cases.size()) + ", " + std::to_string(threads) + " threads";
         const Bitmap picture = testpictures::SpottedField(c.w, c.h, 7 + std::uint32_t(i));
         std::optional<ZoneCircle> zone;
         if (c.zone.mode == ZoneMode::Circle) zone = CircleOfSettings(c.zone, c.w, c.h);
@@ -220,6 +226,7 @@ TEST(InspectFrame, ObjectsAndMarksMatchAPlainFloodFill) {
         for (const PlainBlemish& p : plain) area += p.area;
         EXPECT_EQ(result.marked, area) << what;
     }
+    omp_set_num_threads(threadsBefore);
 }
 
 TEST(InspectFrame, ZoneOffMarksTheSameBytesAsTheDetector) {
