@@ -5,27 +5,11 @@
 #include <cstdint>
 #include <numeric>
 
+#include <omp.h>
+
 namespace vistrel {
 
 namespace {
-
-// Union-find over the runs, with path halving; the smaller index becomes the root so
-// that a region's root is its first run in reading order.
-class RunSets {
-public:
-    explicit RunSets(std::size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), 0u); }
-    std::uint32_t Find(std::uint32_t i) {
-        while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
-        return i;
-    }
-    void Join(std::uint32_t a, std::uint32_t b) {
-        a = Find(a), b = Find(b);
-        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
-    }
-
-private:
-    std::vector<std::uint32_t> parent_;  // a frame has fewer than 2^32 runs (16384 x 16384 / 2)
-};
 
 struct RegionSums {
     long area = 0;
@@ -33,53 +17,136 @@ struct RegionSums {
     int left = 0, right = 0, top = 0, bottom = 0;
     int contrastMax = 0;
     std::int64_t contrastSum = 0;
+
+    void Add(const MarkRun& run, int y) {
+        const long length = run.x1 - run.x0 + 1;
+        if (area == 0) left = run.x0, right = run.x1, top = bottom = y, contrastMax = run.contrastMax;
+        area += length;
+        twiceSumX += std::int64_t(length) * (run.x0 + run.x1 + 1);
+        twiceSumY += std::int64_t(length) * (2 * std::int64_t(y) + 1);
+        left = std::min(left, run.x0), right = std::max(right, run.x1);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        contrastMax = std::max(contrastMax, run.contrastMax);
+        contrastSum += run.contrastSum;
+    }
+    void Add(const RegionSums& o) {
+        area += o.area, twiceSumX += o.twiceSumX, twiceSumY += o.twiceSumY, contrastSum += o.contrastSum;
+        left = std::min(left, o.left), right = std::max(right, o.right);
+        top = std::min(top, o.top), bottom = std::max(bottom, o.bottom);
+        contrastMax = std::max(contrastMax, o.contrastMax);
+    }
 };
 
 // Runs of neighbouring rows touch when they overlap or meet at a corner.
 bool Touch(const MarkRun& a, const MarkRun& b) { return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1; }
 
-}  // namespace
+// Union-find over the runs, numbered in reading order, with path halving. The smaller
+// index becomes the root, so a region's root is its first run and every run's parent
+// comes before it.
+std::uint32_t Find(std::uint32_t* parent, std::uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+}
 
-std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const InspectionSettings& settings) {
-    const auto& rows = measurement.rows;
-    std::vector<std::size_t> firstRun(rows.size() + 1, 0);
-    for (std::size_t y = 0; y < rows.size(); ++y) firstRun[y + 1] = firstRun[y] + rows[y].size();
-    RunSets sets(firstRun.back());
+void Join(std::uint32_t* parent, std::uint32_t a, std::uint32_t b) {
+    a = Find(parent, a), b = Find(parent, b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+}
 
-    for (std::size_t y = 1; y < rows.size(); ++y) {
-        const auto& above = rows[y - 1];
-        const auto& here = rows[y];
+// The measures of every region, in the reading order of their first runs.
+//
+// The rows are cut into one chunk per thread. Each chunk joins the runs of its own rows
+// (touching only its own entries of the parent array) and sums them into parts, one per
+// root within the chunk. The rows on the seams between chunks are then joined, and each
+// part is added to the region of its root.
+class RegionFinder {
+public:
+    std::vector<RegionSums> Regions(const std::vector<std::vector<MarkRun>>& rows) {
+        rows_ = &rows;
+        firstRun_.assign(rows.size() + 1, 0);
+        for (std::size_t y = 0; y < rows.size(); ++y) firstRun_[y + 1] = firstRun_[y] + rows[y].size();
+        const std::size_t runCount = firstRun_.back();
+        parent_.resize(runCount);  // a frame has fewer than 2^32 runs (16384 x 16384 / 2)
+        partOrRegion_.resize(runCount);
+        constexpr std::size_t kRunsWorthThreading = 4096;
+        const int chunkCount = runCount >= kRunsWorthThreading ? std::max(1, omp_get_max_threads()) : 1;
+        chunkRows_.clear();
+        for (int c = 0; c <= chunkCount; ++c) chunkRows_.push_back(rows.size() * std::size_t(c) / std::size_t(chunkCount));
+        parts_.resize(std::size_t(chunkCount));
+
+#pragma omp parallel for schedule(static) num_threads(chunkCount) if (chunkCount > 1)
+        for (int c = 0; c < chunkCount; ++c) SumChunk(c);
+
+        for (int c = 1; c < chunkCount; ++c)
+            if (chunkRows_[c] > 0 && chunkRows_[c] < rows.size()) JoinRows(chunkRows_[c]);
+
+        // Parts in chunk order, and within a chunk in the order of their roots: the
+        // reading order of the regions' first runs.
+        std::vector<RegionSums> regions;
+        std::uint32_t* parent = parent_.data();
+        for (int c = 0; c < chunkCount; ++c)
+            for (const Part& part : parts_[std::size_t(c)]) {
+                const std::uint32_t root = Find(parent, part.root);
+                if (root == part.root) {
+                    partOrRegion_[root] = std::uint32_t(regions.size());
+                    regions.push_back(part.sums);
+                } else {
+                    regions[partOrRegion_[root]].Add(part.sums);  // its root came earlier
+                }
+            }
+        return regions;
+    }
+
+private:
+    struct Part {
+        std::uint32_t root;
+        RegionSums sums;
+    };
+
+    void JoinRows(std::size_t y) {
+        const auto& above = (*rows_)[y - 1];
+        const auto& here = (*rows_)[y];
+        const std::size_t aboveFirst = firstRun_[y - 1], hereFirst = firstRun_[y];
         std::size_t i = 0, j = 0;
         while (i < above.size() && j < here.size()) {
-            if (Touch(above[i], here[j])) sets.Join(std::uint32_t(firstRun[y - 1] + i), std::uint32_t(firstRun[y] + j));
+            if (Touch(above[i], here[j])) Join(parent_.data(), std::uint32_t(aboveFirst + i), std::uint32_t(hereFirst + j));
             if (above[i].x1 < here[j].x1) ++i;
             else ++j;
         }
     }
 
-    constexpr std::uint32_t kNone = UINT32_MAX;
-    std::vector<std::uint32_t> regionOfRoot(firstRun.back(), kNone);
-    std::vector<RegionSums> regions;
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        for (std::size_t r = 0; r < rows[y].size(); ++r) {
-            const MarkRun& run = rows[y][r];
-            const std::uint32_t root = sets.Find(std::uint32_t(firstRun[y] + r));
-            if (regionOfRoot[root] == kNone) {
-                regionOfRoot[root] = std::uint32_t(regions.size());
-                regions.push_back({0, 0, 0, run.x0, run.x1, int(y), int(y), run.contrastMax, 0});
+    void SumChunk(int c) {
+        const std::size_t top = chunkRows_[c], bottom = chunkRows_[c + 1];
+        std::uint32_t* parent = parent_.data();
+        for (std::size_t i = firstRun_[top]; i < firstRun_[bottom]; ++i) parent[i] = std::uint32_t(i);
+        for (std::size_t y = top + 1; y < bottom; ++y) JoinRows(y);
+        std::vector<Part>& parts = parts_[std::size_t(c)];
+        parts.clear();
+        for (std::size_t y = top; y < bottom; ++y)
+            for (std::size_t r = 0; r < (*rows_)[y].size(); ++r) {
+                const std::size_t i = firstRun_[y] + r;
+                parent[i] = parent[parent[i]];  // its parent already points at the root
+                if (parent[i] == i) {
+                    partOrRegion_[i] = std::uint32_t(parts.size());
+                    parts.push_back({std::uint32_t(i), {}});
+                }
+                parts[partOrRegion_[parent[i]]].sums.Add((*rows_)[y][r], int(y));
             }
-            RegionSums& s = regions[regionOfRoot[root]];
-            const long length = run.x1 - run.x0 + 1;
-            s.area += length;
-            s.twiceSumX += std::int64_t(length) * (run.x0 + run.x1 + 1);
-            s.twiceSumY += std::int64_t(length) * (2 * std::int64_t(y) + 1);
-            s.left = std::min(s.left, run.x0);
-            s.right = std::max(s.right, run.x1);
-            s.bottom = int(y);
-            s.contrastMax = std::max(s.contrastMax, run.contrastMax);
-            s.contrastSum += run.contrastSum;
-        }
     }
+
+    const std::vector<std::vector<MarkRun>>* rows_ = nullptr;
+    std::vector<std::size_t> firstRun_;       // row y's first run; one more entry at the end
+    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint32_t> partOrRegion_;  // at a root: its part in its chunk, then its region
+    std::vector<std::size_t> chunkRows_;      // chunk c: rows chunkRows_[c] .. chunkRows_[c + 1] - 1
+    std::vector<std::vector<Part>> parts_;    // each chunk's parts
+};
+
+}  // namespace
+
+std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const InspectionSettings& settings) {
+    static thread_local RegionFinder finder;  // keeps its memory from call to call
+    const std::vector<RegionSums> regions = finder.Regions(measurement.rows);
 
     // Largest first, equal areas in reading order: a counting sort by area, which keeps
     // the order of equal keys and costs little when a noisy picture has countless specks.

@@ -202,6 +202,8 @@ TEST(InspectFrame, ObjectsAndMarksMatchAPlainFloodFill) {
     const std::vector<Case> cases = {
         {97, 61, 251, 2, off}, {97, 61, 3, 1, off}, {120, 90, 5, -1, off},  // threshold -1: huge regions
         {97, 61, 251, 2, circle}, {120, 90, 2, 0, circle}, {2, 2, 251, -5, off}, {3, 40, 251, -1, circle},
+        // Enough runs for the labelling to be cut into chunks, with regions across the seams.
+        {400, 300, 5, -1, off}, {400, 300, 2, 0, circle},
     };
     const int threadsBefore = omp_get_max_threads();
     for (std::size_t i = 0; i < cases.size() * 3; ++i) {
