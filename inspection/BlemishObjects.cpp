@@ -53,25 +53,30 @@ void Join(std::uint32_t* parent, std::uint32_t a, std::uint32_t b) {
     if (a != b) parent[std::max(a, b)] = std::min(a, b);
 }
 
-// The measures of every region, in the reading order of their first runs.
+// The regions of the runs, measured.
 //
 // The rows are cut into one chunk per thread. Each chunk joins the runs of its own rows
 // (touching only its own entries of the parent array) and sums them into parts, one per
 // root within the chunk. The rows on the seams between chunks are then joined, and each
-// part is added to the region of its root.
+// part whose root lies in an earlier chunk is added to that root's part.
 class RegionFinder {
 public:
-    std::vector<RegionSums> Regions(const std::vector<std::vector<MarkRun>>& rows) {
+    // Finds and measures the regions of the runs; ForEachRegion then visits them.
+    void Label(const std::vector<std::vector<MarkRun>>& rows) {
         rows_ = &rows;
         firstRun_.assign(rows.size() + 1, 0);
         for (std::size_t y = 0; y < rows.size(); ++y) firstRun_[y + 1] = firstRun_[y] + rows[y].size();
         const std::size_t runCount = firstRun_.back();
         parent_.resize(runCount);  // a frame has fewer than 2^32 runs (16384 x 16384 / 2)
-        partOrRegion_.resize(runCount);
+        partOf_.resize(runCount);
         constexpr std::size_t kRunsWorthThreading = 4096;
         const int chunkCount = runCount >= kRunsWorthThreading ? std::max(1, omp_get_max_threads()) : 1;
         chunkRows_.clear();
-        for (int c = 0; c <= chunkCount; ++c) chunkRows_.push_back(rows.size() * std::size_t(c) / std::size_t(chunkCount));
+        chunkFirstRun_.clear();
+        for (int c = 0; c <= chunkCount; ++c) {
+            chunkRows_.push_back(rows.size() * std::size_t(c) / std::size_t(chunkCount));
+            chunkFirstRun_.push_back(firstRun_[chunkRows_.back()]);
+        }
         parts_.resize(std::size_t(chunkCount));
 
 #pragma omp parallel for schedule(static) num_threads(chunkCount) if (chunkCount > 1)
@@ -80,21 +85,24 @@ public:
         for (int c = 1; c < chunkCount; ++c)
             if (chunkRows_[c] > 0 && chunkRows_[c] < rows.size()) JoinRows(chunkRows_[c]);
 
-        // Parts in chunk order, and within a chunk in the order of their roots: the
-        // reading order of the regions' first runs.
-        std::vector<RegionSums> regions;
+        // A part whose root moved on across a seam (to an earlier chunk, or to an earlier
+        // part of its own chunk through a later one) is added to the part of that root.
         std::uint32_t* parent = parent_.data();
         for (int c = 0; c < chunkCount; ++c)
-            for (const Part& part : parts_[std::size_t(c)]) {
+            for (Part& part : parts_[std::size_t(c)]) {
                 const std::uint32_t root = Find(parent, part.root);
-                if (root == part.root) {
-                    partOrRegion_[root] = std::uint32_t(regions.size());
-                    regions.push_back(part.sums);
-                } else {
-                    regions[partOrRegion_[root]].Add(part.sums);  // its root came earlier
-                }
+                if (root == part.root) continue;
+                PartAt(root).sums.Add(part.sums);
+                part.sums.area = 0;
             }
-        return regions;
+    }
+
+    // fn(sums) for every region, in the reading order of their first runs.
+    template <typename Fn>
+    void ForEachRegion(Fn&& fn) const {
+        for (const std::vector<Part>& parts : parts_)
+            for (const Part& part : parts)
+                if (part.sums.area > 0) fn(part.sums);
     }
 
 private:
@@ -115,6 +123,12 @@ private:
         }
     }
 
+    Part& PartAt(std::uint32_t root) {
+        const std::size_t chunk =
+            std::size_t(std::upper_bound(chunkFirstRun_.begin(), chunkFirstRun_.end(), root) - chunkFirstRun_.begin()) - 1;
+        return parts_[chunk][partOf_[root]];
+    }
+
     void SumChunk(int c) {
         const std::size_t top = chunkRows_[c], bottom = chunkRows_[c + 1];
         std::uint32_t* parent = parent_.data();
@@ -127,18 +141,19 @@ private:
                 const std::size_t i = firstRun_[y] + r;
                 parent[i] = parent[parent[i]];  // its parent already points at the root
                 if (parent[i] == i) {
-                    partOrRegion_[i] = std::uint32_t(parts.size());
+                    partOf_[i] = std::uint32_t(parts.size());
                     parts.push_back({std::uint32_t(i), {}});
                 }
-                parts[partOrRegion_[parent[i]]].sums.Add((*rows_)[y][r], int(y));
+                parts[partOf_[parent[i]]].sums.Add((*rows_)[y][r], int(y));
             }
     }
 
     const std::vector<std::vector<MarkRun>>* rows_ = nullptr;
     std::vector<std::size_t> firstRun_;       // row y's first run; one more entry at the end
     std::vector<std::uint32_t> parent_;
-    std::vector<std::uint32_t> partOrRegion_;  // at a root: its part in its chunk, then its region
+    std::vector<std::uint32_t> partOf_;       // at a chunk's root: its part in the chunk's list
     std::vector<std::size_t> chunkRows_;      // chunk c: rows chunkRows_[c] .. chunkRows_[c + 1] - 1
+    std::vector<std::size_t> chunkFirstRun_;  // and its first run
     std::vector<std::vector<Part>> parts_;    // each chunk's parts
 };
 
@@ -146,17 +161,18 @@ private:
 
 std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const InspectionSettings& settings) {
     static thread_local RegionFinder finder;  // keeps its memory from call to call
-    const std::vector<RegionSums> regions = finder.Regions(measurement.rows);
+    finder.Label(measurement.rows);
 
     // Largest first, equal areas in reading order: a counting sort by area, which keeps
     // the order of equal keys and costs little when a noisy picture has countless specks.
     long largest = 0;
-    for (const RegionSums& s : regions) largest = std::max(largest, s.area);
+    std::size_t count = 0;
+    finder.ForEachRegion([&](const RegionSums& s) { largest = std::max(largest, s.area), ++count; });
     std::vector<std::uint32_t> slot(std::size_t(largest) + 2, 0);
-    for (const RegionSums& s : regions) ++slot[std::size_t(largest - s.area) + 1];
+    finder.ForEachRegion([&](const RegionSums& s) { ++slot[std::size_t(largest - s.area) + 1]; });
     for (std::size_t i = 1; i < slot.size(); ++i) slot[i] += slot[i - 1];
-    std::vector<Blemish> blemishes(regions.size());
-    for (const RegionSums& s : regions) {
+    std::vector<Blemish> blemishes(count);
+    finder.ForEachRegion([&](const RegionSums& s) {
         Blemish& b = blemishes[slot[std::size_t(largest - s.area)]++];
         b.area = s.area;
         b.x = double(s.twiceSumX) / (2.0 * double(s.area));
@@ -174,7 +190,7 @@ std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const Inspe
                                                                           : BlemishRegion::Outer;
         }
         b.counted = b.area >= settings.criteria.minArea;
-    }
+    });
     return blemishes;
 }
 

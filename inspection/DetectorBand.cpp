@@ -29,51 +29,59 @@ VISTREL_VECTOR_CLONES void LevelsOfRow(const std::uint8_t* gray, int width, floa
     for (int x = 0; x < width; ++x) levels[x] = float(gray[x]);
 }
 
-// Calls onMark(x) for every column begin..end-1 whose count is 5 or more and returns how
-// many there were. Marks are rare, so eight counts are tested at once: adding 123 to a
-// count of 0..9 sets its top bit exactly when the count is at least 5, and no byte
-// carries into the next.
-template <typename OnMark>
-long MarkSpan(const std::uint8_t* counts, int begin, int end, OnMark&& onMark) {
+// Calls onRun(x0, x1) for every run of columns x0..x1 (inclusive, maximal) within
+// begin..end-1 whose counts are 5 or more, and returns how many columns there were.
+// Eight counts are tested at once: adding 123 to a count of 0..9 sets its top bit
+// exactly when the count is at least 5, and no byte carries into the next.
+template <typename OnRun>
+long MarkRuns(const std::uint8_t* counts, int begin, int end, OnRun&& onRun) {
     constexpr std::uint64_t kLift = 0x7B7B7B7B7B7B7B7Bull;
     constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+    constexpr std::uint64_t kGather = 0x0102040810204080ull;  // the eight top bits into one byte
     long marked = 0;
+    int runStart = -1, runEnd = -1;  // the run being extended; its end is x1 + 1
+    auto add = [&](int x0, int end1) {
+        marked += end1 - x0;
+        if (x0 == runEnd) {
+            runEnd = end1;
+            return;
+        }
+        if (runStart >= 0) onRun(runStart, runEnd - 1);
+        runStart = x0, runEnd = end1;
+    };
     int x = begin;
     for (; x + 8 <= end; x += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, counts + x, sizeof eight);
-        for (std::uint64_t hits = (eight + kLift) & kTopBits; hits != 0; hits &= hits - 1) {
-            onMark(x + std::countr_zero(hits) / 8);
-            ++marked;
+        const std::uint64_t hits = (eight + kLift) & kTopBits;
+        if (hits == 0) continue;
+        unsigned bits = unsigned(((hits >> 7) * kGather) >> 56);  // bit i: column x + i
+        while (bits != 0) {
+            const int first = std::countr_zero(bits);
+            const int length = std::countr_one(bits >> first);
+            add(x + first, x + first + length);
+            bits &= ~(((1u << length) - 1u) << first);
         }
     }
     for (; x < end; ++x)
-        if (counts[x] >= 5) {
-            onMark(x);
-            ++marked;
-        }
+        if (counts[x] >= 5) add(x, x + 1);
+    if (runStart >= 0) onRun(runStart, runEnd - 1);
     return marked;
 }
 
-void PaintMark(std::uint8_t* row, int x) { std::memcpy(row + x * kBytesPerPixel, kMarkBytes, kBytesPerPixel); }
-
-// Adds column x to the row's runs (columns arrive left to right).
-void AddToRuns(std::vector<MarkRun>& runs, int x, int contrast) {
-    if (!runs.empty() && runs.back().x1 == x - 1) {
-        MarkRun& run = runs.back();
-        run.x1 = x;
-        run.contrastMax = std::max(run.contrastMax, contrast);
-        run.contrastSum += contrast;
-    } else {
-        runs.push_back({x, x, contrast, contrast});
-    }
+void PaintRun(std::uint8_t* row, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x) std::memcpy(row + x * kBytesPerPixel, kMarkBytes, kBytesPerPixel);
 }
 
-void AddToPending(std::vector<PendingRun>& pending, int y, int x) {
-    if (!pending.empty() && pending.back().y == y && pending.back().x1 == x - 1)
-        pending.back().x1 = x;
-    else
-        pending.push_back({y, x, x});
+// The run x0..x1 of marks with its contrasts: blurred gray level minus gray level.
+MarkRun MeasuredRun(const std::uint8_t* blurred, const std::uint8_t* gray, int x0, int x1) {
+    MarkRun run{x0, x1, -255, 0};
+    for (int x = x0; x <= x1; ++x) {
+        const int contrast = int(blurred[x]) - int(gray[x]);
+        run.contrastMax = std::max(run.contrastMax, contrast);
+        run.contrastSum += contrast;
+    }
+    return run;
 }
 
 // The second pass of a whole-number amount a makes rows in groups y, y + a, ... (see
@@ -209,20 +217,21 @@ private:
         std::uint8_t* pixels = job_.frame.row(m);
         if (!job_.measurement) {
             if (paintNow)
-                out_.marked += MarkSpan(counts_, begin, end, [&](int x) { PaintMark(pixels, x); });
+                out_.marked += MarkRuns(counts_, begin, end, [&](int x0, int x1) { PaintRun(pixels, x0, x1); });
             else
-                out_.marked += MarkSpan(counts_, begin, end, [&](int x) { AddToPending(out_.pending, m, x); });
+                out_.marked += MarkRuns(counts_, begin, end, [&](int x0, int x1) { out_.pending.push_back({m, x0, x1}); });
             return;
         }
         std::vector<MarkRun>& runs = job_.measurement->rows[std::size_t(m)];
         const std::uint8_t* blurred = m >= s ? BlurredRow(s, m) : blurred_;
         const std::uint8_t* gray = GrayOf(m);
-        out_.marked += MarkSpan(counts_, begin, end, [&](int x) {
-            if (paintNow) PaintMark(pixels, x);
-            AddToRuns(runs, x, int(blurred[x]) - int(gray[x]));
+        out_.marked += MarkRuns(counts_, begin, end, [&](int x0, int x1) {
+            if (paintNow)
+                PaintRun(pixels, x0, x1);
+            else
+                out_.pending.push_back({m, x0, x1});
+            runs.push_back(MeasuredRun(blurred, gray, x0, x1));
         });
-        if (!paintNow)
-            for (const MarkRun& run : runs) out_.pending.push_back({m, run.x0, run.x1});
     }
 
     const DetectorJob& job_;
@@ -260,10 +269,7 @@ void RunDetectorBand(const DetectorJob& job, const BandRows& rows, BandOutcome& 
 }
 
 void PaintRuns(BitmapView frame, const std::vector<PendingRun>& runs) {
-    for (const PendingRun& run : runs) {
-        std::uint8_t* row = frame.row(run.y);
-        for (int x = run.x0; x <= run.x1; ++x) PaintMark(row, x);
-    }
+    for (const PendingRun& run : runs) PaintRun(frame.row(run.y), run.x0, run.x1);
 }
 
 }  // namespace vistrel

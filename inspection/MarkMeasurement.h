@@ -16,7 +16,7 @@ struct MarkRun {
     int x0 = 0;
     int x1 = 0;
     int contrastMax = 0;
-    long contrastSum = 0;
+    int contrastSum = 0;  // at most 255 a pixel: a run of 8 million pixels still fits
 };
 
 struct MarkMeasurement {
