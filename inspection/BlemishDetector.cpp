@@ -3,10 +3,16 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "BlurKernel.h"
-#include "DetectorBand.h"
+#include "DetectorStream.h"
+#include "HelperThreads.h"
 #include "DetectorParameters.h"
 #include "VectorKernels.h"
 #include "ZoneGeometry.h"
@@ -20,35 +26,118 @@ namespace {
 
 constexpr long kPixelsWorthThreading = 64 * 64;
 
-// Splits the rows into `count` bands and works out which of each band's rows other
-// bands read, whose marks must wait until every band is done.
-std::vector<BandRows> SplitIntoBands(const DetectorJob& job, int count) {
-    const int height = job.frame.height;
-    std::vector<BandRows> bands(static_cast<std::size_t>(count));
-    std::vector<RowRange> reads(bands.size());
-    for (int b = 0; b < count; ++b) {
-        bands[b].top = int(long(height) * b / count);
-        bands[b].bottom = int(long(height) * (b + 1) / count);
-        reads[b] = FrameRowsReadByBand(job, bands[b].top, bands[b].bottom);
-    }
-    for (int b = 0; b < count; ++b) {
-        bands[b].sharedAbove = -1;
-        bands[b].sharedBelow = height;
-        for (int other = 0; other < count; ++other) {
-            if (other == b || reads[other].first > reads[other].last) continue;
-            if (other < b) bands[b].sharedAbove = std::max(bands[b].sharedAbove, reads[other].last);
-            if (other > b) bands[b].sharedBelow = std::min(bands[b].sharedBelow, reads[other].first);
+// The rows to mark, 1 .. height - 2, are cut into units of one strip each, and the units
+// into one band per thread. A thread marks its own band from the top, unit after unit,
+// as one stream. Once done, it takes the second half of what is left of another band
+// and marks that as a stream of its own, so a thread that is late (its core busy with
+// other work) is helped instead of waited for. A new stream first computes the blur
+// rows its start needs, so only a part large enough to be worth that is taken over,
+// unless the band's thread has stopped taking units (or never came: see HelperThreads).
+class UnitQueue {
+public:
+    void Reset(int first, int end) { range_.store(Pack(first, end)); }
+
+    // The first unit left, for the band's own thread.
+    bool TakeFirst(int& unit) {
+        std::uint64_t range = range_.load();
+        for (;;) {
+            const auto [first, end] = Unpack(range);
+            if (first >= end) return false;
+            if (range_.compare_exchange_weak(range, Pack(first + 1, end))) {
+                unit = first;
+                return true;
+            }
         }
     }
-    return bands;
+
+    // The units left, as [first, end).
+    std::pair<int, int> Left() const { return Unpack(range_.load()); }
+
+    // The second half of the units left, if it holds at least `least` units; with
+    // `least` 0, all of them.
+    bool TakeLastHalf(int least, int& first, int& end) {
+        std::uint64_t range = range_.load();
+        for (;;) {
+            const auto [left, right] = Unpack(range);
+            const int half = least > 0 ? (right - left) / 2 : right - left;
+            if (half < std::max(least, 1)) return false;
+            if (range_.compare_exchange_weak(range, Pack(left, right - half))) {
+                first = right - half, end = right;
+                return true;
+            }
+        }
+    }
+
+private:
+    static std::uint64_t Pack(int first, int end) { return std::uint64_t(std::uint32_t(first)) << 32 | std::uint32_t(end); }
+    static std::pair<int, int> Unpack(std::uint64_t range) { return {int(range >> 32), int(std::uint32_t(range))}; }
+
+    std::atomic<std::uint64_t> range_{0};
+};
+
+struct ThreadShare {
+    UnitQueue band;
+    StreamOutcome outcome;
+};
+
+void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShare>& shares) {
+    const int height = job.frame.height;
+    const int stripRows = DetectorStream::StripRows(job.plan);
+    const int unitCount = (std::max(height - 2, 0) + stripRows - 1) / stripRows;
+    auto unitTop = [&](int unit) { return 1 + unit * stripRows; };
+    for (int t = 0; t < threadCount; ++t) {
+        shares[t].band.Reset(unitCount * t / threadCount, unitCount * (t + 1) / threadCount);
+        shares[t].outcome.marked = 0;
+        shares[t].outcome.levels = LevelSums{};
+        shares[t].outcome.pending.clear();
+    }
+    // A stream of its own for a part no shorter than the blur rows a new start computes.
+    const int worthTakingOver = (job.plan.reachBefore + job.plan.reachAfter + stripRows - 1) / stripRows;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point callStarted = Clock::now();
+    std::vector<int> bandStarts(static_cast<std::size_t>(threadCount));
+    for (int t = 0; t < threadCount; ++t) bandStarts[t] = shares[t].band.Left().first;
+    auto work = [&](int self) {
+        DetectorStream stream(job, shares[self].outcome);
+        auto markUnits = [&](int first, int end) {
+            if (stream.next() != unitTop(first)) stream.Start(unitTop(first));
+            stream.MarkRowsUpTo(unitTop(end));
+        };
+        const Clock::time_point started = Clock::now();
+        int unit = 0, ownUnits = 0;
+        while (shares[self].band.TakeFirst(unit)) markUnits(unit, unit + 1), ++ownUnits;
+
+        // Then the others' units. A thread that has not taken a unit for twice the time
+        // this one needed for a unit is taken to be stalled (its core given to other
+        // work, or it never came), and the rest of its band is taken over.
+        const Clock::duration stalledAfter =
+            ownUnits > 0 ? 2 * (Clock::now() - started) / ownUnits : std::chrono::microseconds(500);
+        std::vector<std::pair<int, Clock::time_point>> lastSeen(static_cast<std::size_t>(threadCount));
+        for (int t = 0; t < threadCount; ++t) lastSeen[t] = {bandStarts[t], callStarted};
+        for (bool waiting = true; waiting;) {
+            waiting = false;
+            bool helped = false;
+            for (int other = (self + 1) % threadCount; other != self; other = (other + 1) % threadCount) {
+                const auto [left, right] = shares[other].band.Left();
+                if (left >= right) continue;
+                waiting = true;
+                const Clock::time_point now = Clock::now();
+                if (left != lastSeen[other].first) lastSeen[other] = {left, now};
+                const bool stalled = now - lastSeen[other].second > stalledAfter;
+                int first = 0, end = 0;
+                if (shares[other].band.TakeLastHalf(stalled ? 0 : worthTakingOver, first, end)) {
+                    markUnits(first, end);
+                    helped = true;
+                }
+            }
+            if (waiting && !helped) std::this_thread::yield();
+        }
+    };
+    HelperThreads::Shared().Run(threadCount, work);
 }
 
 // The detector; with `measurement` set it also keeps to the zone and measures.
-//
-// The rows are cut into one band per thread, and each thread takes the next band not
-// yet taken, so a thread that is late (its core busy with other work) leaves its band to
-// the others instead of holding them up. Bands do not wait for each other: the only
-// meeting point is the end of the call.
 long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const ZoneSettings* zoneSettings,
             MarkMeasurement* measurement) {
     if (measurement) {
@@ -70,9 +159,9 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     job.plan = MakeBlurPlan(LimitBlurAmount(float(gaussianBlurIdx)));
     job.threshold = thresholdValue;
 
+    static thread_local std::vector<std::uint8_t> grayPicture;
     if (measurement) {
         // Finding the lens's image circle needs the whole gray picture before any mark.
-        static thread_local std::vector<std::uint8_t> grayPicture;
         if (zoneSettings->mode == ZoneMode::Auto) {
             grayPicture.resize(pixelCount);
             std::uint8_t* const gray = grayPicture.data();  // the calling thread's buffer
@@ -89,20 +178,27 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     const LevelGeometry levelGeometry(job.zone, width, height);
     job.levelGeometry = &levelGeometry;
 
-    const int bandCount = threaded ? std::clamp(omp_get_max_threads(), 1, height) : 1;
-    const std::vector<BandRows> bands = SplitIntoBands(job, bandCount);
-    std::vector<BandOutcome> outcomes(bands.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(bandCount) if (bandCount > 1)
-    for (int b = 0; b < bandCount; ++b) RunDetectorBand(job, bands[b], outcomes[b]);
+    static thread_local std::vector<ThreadShare> shares;  // keeps the pending runs' memory
+    // Bands of slots no helper takes (more threads asked for than there are) are taken over.
+    const int threadCount = threaded ? std::max(1, omp_get_max_threads()) : 1;
+    if (int(shares.size()) < threadCount) shares = std::vector<ThreadShare>(std::size_t(threadCount));
+    MarkAllRows(job, threadCount, shares);
 
     long marked = 0;
     LevelSums levelSums;
-    for (const BandOutcome& outcome : outcomes) {
-        marked += outcome.marked;
-        levelSums.Add(outcome.levels);
-        PaintRuns(frame, outcome.pending);
+    for (int t = 0; t < threadCount; ++t) {
+        marked += shares[t].outcome.marked;
+        levelSums.Add(shares[t].outcome.levels);
+        PaintRuns(frame, shares[t].outcome.pending);
     }
     if (measurement) {
+        PaintRuns(frame, measurement->rows);
+        // The first and last rows are never marked, but they count for the levels.
+        std::vector<std::uint8_t> edgeRow(static_cast<std::size_t>(width));
+        for (int y = 0; y < height; y += std::max(height - 1, 1)) {
+            if (!job.gray) GrayRow(frame.row(y), width, edgeRow.data());
+            levelGeometry.AddRow(job.gray ? job.gray + std::size_t(y) * width : edgeRow.data(), y, levelSums);
+        }
         measurement->levels = LevelsOf(levelSums);
         measurement->marked = marked;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BlemishDetector.h"
+#include "DetectorStream.h"
 #include "Filter.h"
 #include "ReferenceDetector.h"
 #include "TestPictures.h"
@@ -133,4 +134,38 @@ TEST(Differential, AnyNumberOfBandsMatchesReference) {
             }
         }
     omp_set_num_threads(threadsBefore);
+}
+
+// A thread that helps another takes over the rest of its band at some strip and starts
+// a new stream there. Rows marked by streams started anywhere, in any order, some going
+// on where they stopped, must give the same bytes.
+TEST(Differential, StreamsStartedAnywhereMatchReference) {
+    const int w = 97, h = 211;
+    const Bitmap picture = testpictures::SpottedField(w, h, 23);
+    for (int blur : {0, 3, 251})
+        for (int threshold : {-1, 2}) {
+            Bitmap slow = Copy(picture);
+            const long slowMarks = reference::DetectBlemishes(slow.view(), blur, threshold);
+
+            Bitmap fast = Copy(picture);
+            vistrel::DetectorJob job;
+            job.frame = fast.view();
+            job.plan = vistrel::MakeBlurPlan(vistrel::LimitBlurAmount(float(blur)));
+            job.threshold = threshold;
+            vistrel::StreamOutcome outcome;
+            vistrel::DetectorStream stream(job, outcome);
+            // Parts [cuts[i], cuts[i + 1]) taken bottom part first; the two top parts by one stream.
+            const std::vector<int> cuts = {1, 2, 40, 41, 100, 170, h - 1};
+            for (std::size_t i = cuts.size() - 2; i >= 2; --i) {
+                stream.Start(cuts[i]);
+                stream.MarkRowsUpTo(cuts[i + 1]);
+            }
+            stream.Start(cuts[0]);
+            stream.MarkRowsUpTo(cuts[1]);
+            stream.MarkRowsUpTo(cuts[2]);
+            vistrel::PaintRuns(fast.view(), outcome.pending);
+
+            EXPECT_EQ(outcome.marked, slowMarks) << "blur " << blur << " threshold " << threshold;
+            EXPECT_EQ(FirstDifference(fast, slow), -1) << "blur " << blur << " threshold " << threshold;
+        }
 }

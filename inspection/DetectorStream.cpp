@@ -1,0 +1,247 @@
+#include "DetectorStream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "BlemishDetector.h"
+#include "VectorKernels.h"
+#include "Vectorize.h"
+
+namespace vistrel {
+
+namespace {
+
+VISTREL_VECTOR_CLONES void FlagRow(const std::uint8_t* blurred, const std::uint8_t* gray, int width,
+                                   int threshold, std::uint8_t* flags) {
+    for (int x = 0; x < width; ++x) flags[x] = (int(blurred[x]) - int(gray[x])) > threshold;
+}
+
+// Flag counts of the 3x3 blocks of one row: counts[x] for x = 1..width-2 (each 0..9).
+VISTREL_VECTOR_CLONES void CountRow(const std::uint8_t* above, const std::uint8_t* here,
+                                    const std::uint8_t* below, int width, std::uint8_t* columns,
+                                    std::uint8_t* counts) {
+    for (int x = 0; x < width; ++x) columns[x] = std::uint8_t(above[x] + here[x] + below[x]);
+    for (int x = 1; x + 1 < width; ++x) counts[x] = std::uint8_t(columns[x - 1] + columns[x] + columns[x + 1]);
+}
+
+VISTREL_VECTOR_CLONES void LevelsOfRow(const std::uint8_t* gray, int width, float* levels) {
+    for (int x = 0; x < width; ++x) levels[x] = float(gray[x]);
+}
+
+// Calls onRun(x0, x1) for every run of columns x0..x1 (inclusive, maximal) within
+// begin..end-1 whose counts are 5 or more, and returns how many columns there were.
+// Eight counts are tested at once: adding 123 to a count of 0..9 sets its top bit
+// exactly when the count is at least 5, and no byte carries into the next.
+template <typename OnRun>
+long MarkRuns(const std::uint8_t* counts, int begin, int end, OnRun&& onRun) {
+    constexpr std::uint64_t kLift = 0x7B7B7B7B7B7B7B7Bull;
+    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+    constexpr std::uint64_t kGather = 0x0102040810204080ull;  // the eight top bits into one byte
+    long marked = 0;
+    int runStart = -1, runEnd = -1;  // the run being extended; its end is x1 + 1
+    auto add = [&](int x0, int end1) {
+        marked += end1 - x0;
+        if (x0 == runEnd) {
+            runEnd = end1;
+            return;
+        }
+        if (runStart >= 0) onRun(runStart, runEnd - 1);
+        runStart = x0, runEnd = end1;
+    };
+    int x = begin;
+    for (; x + 8 <= end; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, counts + x, sizeof eight);
+        const std::uint64_t hits = (eight + kLift) & kTopBits;
+        if (hits == 0) continue;
+        unsigned bits = unsigned(((hits >> 7) * kGather) >> 56);  // bit i: column x + i
+        while (bits != 0) {
+            const int first = std::countr_zero(bits);
+            const int length = std::countr_one(bits >> first);
+            add(x + first, x + first + length);
+            bits &= ~(((1u << length) - 1u) << first);
+        }
+    }
+    for (; x < end; ++x)
+        if (counts[x] >= 5) add(x, x + 1);
+    if (runStart >= 0) onRun(runStart, runEnd - 1);
+    return marked;
+}
+
+void PaintRun(std::uint8_t* row, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x) std::memcpy(row + x * kBytesPerPixel, kMarkBytes, kBytesPerPixel);
+}
+
+// The run x0..x1 of marks with its contrasts: blurred gray level minus gray level.
+MarkRun MeasuredRun(const std::uint8_t* blurred, const std::uint8_t* gray, int x0, int x1) {
+    MarkRun run{x0, x1, -255, 0};
+    for (int x = x0; x <= x1; ++x) {
+        const int contrast = int(blurred[x]) - int(gray[x]);
+        run.contrastMax = std::max(run.contrastMax, contrast);
+        run.contrastSum += contrast;
+    }
+    return run;
+}
+
+// The second pass of a whole-number amount a makes rows in groups y, y + a, ... (see
+// BlurByteRowGroupToBytes), so a strip holds whole sets of kBlurGroup * a rows.
+int GroupSpacing(const BlurPlan& plan) { return std::max(plan.taps[1 - kFirstBlurTap].offset, 1); }
+
+
+// Working memory of a stream, kept by its thread from call to call.
+struct StreamWorkspace {
+    std::vector<std::uint8_t> passOne;   // ring of first-pass rows
+    std::vector<std::uint8_t> grayRing;  // ring of gray rows, beside them
+    std::vector<float> padded;           // one row of levels with its borders repeated
+    std::vector<std::uint8_t> blurred;   // ring of blurred rows
+    std::vector<std::uint8_t> flags;     // ring of flag rows, beside them
+    std::vector<std::uint8_t> columns, counts;
+};
+
+}  // namespace
+
+struct DetectorStream::Workspace : StreamWorkspace {};
+
+DetectorStream::DetectorStream(const DetectorJob& job, StreamOutcome& outcome)
+    : job_(job), out_(outcome), plan_(job.plan), width_(job.frame.width), height_(job.frame.height),
+      stripRows_(StripRows(plan_)),
+      ringRows_(std::max(plan_.reachBefore, 2) + stripRows_ + plan_.reachAfter + 1),
+      stripRing_(stripRows_ + 2) {
+    static thread_local Workspace workspace;
+    const std::size_t w = std::size_t(width_);
+    workspace.passOne.resize(std::size_t(ringRows_) * w);
+    if (!job.gray) workspace.grayRing.resize(std::size_t(ringRows_) * w);
+    workspace.padded.resize(std::size_t(plan_.reachBefore) + w + std::size_t(plan_.reachAfter));
+    workspace.blurred.resize(std::size_t(stripRing_) * w);
+    workspace.flags.resize(std::size_t(stripRing_) * w);
+    workspace.columns.resize(w);
+    workspace.counts.resize(w);
+    passOne_ = workspace.passOne.data();
+    grayRing_ = workspace.grayRing.data();
+    padded_ = workspace.padded.data();
+    blurred_ = workspace.blurred.data();
+    flags_ = workspace.flags.data();
+    columns_ = workspace.columns.data();
+    counts_ = workspace.counts.data();
+}
+
+void DetectorStream::Start(int top) {
+    next_ = std::max(top, 1);
+    blurredEnd_ = next_ - 1;
+    passOneEnd_ = std::max(0, blurredEnd_ - plan_.reachBefore);
+}
+
+void DetectorStream::MarkRowsUpTo(int bottom) {
+    bottom = std::min(bottom, height_ - 1);
+    while (next_ < bottom) {
+        if (blurredEnd_ <= next_ + 1) {
+            ComputeStrip(blurredEnd_);
+            blurredEnd_ += stripRows_;
+        } else {
+            MarkRow(next_++);
+        }
+    }
+}
+
+int DetectorStream::StripRows(const BlurPlan& plan) {
+    constexpr int kAboutStripRows = 32;
+    if (!plan.wholeOffsets) return kAboutStripRows;
+    const int groupRows = kBlurGroup * GroupSpacing(plan);
+    return groupRows * ((kAboutStripRows + groupRows - 1) / groupRows);
+}
+
+std::uint8_t* DetectorStream::RingRow(std::uint8_t* ring, int y) const {
+    return ring + std::size_t(y % ringRows_) * std::size_t(width_);
+}
+
+const std::uint8_t* DetectorStream::PassOneRow(int y) const {
+    return RingRow(passOne_, std::clamp(y, 0, height_ - 1));
+}
+
+const std::uint8_t* DetectorStream::GrayOf(int y) const {
+    return job_.gray ? job_.gray + std::size_t(y) * std::size_t(width_) : RingRow(grayRing_, y);
+}
+
+std::uint8_t* DetectorStream::BlurredOf(int y) const {
+    return blurred_ + std::size_t(y % stripRing_) * std::size_t(width_);
+}
+
+std::uint8_t* DetectorStream::FlagsOf(int y) const {
+    return flags_ + std::size_t(y % stripRing_) * std::size_t(width_);
+}
+
+void DetectorStream::ComputePassOne(int y) {
+    if (!job_.gray) GrayRow(job_.frame.row(y), width_, RingRow(grayRing_, y));
+    float* levels = padded_ + plan_.reachBefore;
+    LevelsOfRow(GrayOf(y), width_, levels);
+    std::fill(padded_, levels, levels[0]);
+    std::fill(levels + width_, levels + width_ + plan_.reachAfter, levels[width_ - 1]);
+    const float* lo[kBlurTapCount];
+    const float* hi[kBlurTapCount];
+    for (int t = 0; t < kBlurTapCount; ++t) {
+        lo[t] = levels + plan_.taps[t].offset;
+        hi[t] = lo[t] + 1;
+    }
+    BlurRowToBytes(plan_, lo, hi, width_, RingRow(passOne_, y));
+}
+
+void DetectorStream::ComputeStrip(int s) {
+    const int needed = std::min(height_ - 1, s + stripRows_ - 1 + plan_.reachAfter);
+    for (; passOneEnd_ <= needed; ++passOneEnd_) ComputePassOne(passOneEnd_);
+    // The second pass: rows past the picture's last are worked out too, and never used.
+    if (!plan_.wholeOffsets) {
+        const std::uint8_t* lo[kBlurTapCount];
+        const std::uint8_t* hi[kBlurTapCount];
+        for (int y = s; y < s + stripRows_; ++y) {
+            for (int t = 0; t < kBlurTapCount; ++t) {
+                lo[t] = PassOneRow(y + plan_.taps[t].offset);
+                hi[t] = PassOneRow(y + plan_.taps[t].offset + 1);
+            }
+            BlurByteRowToBytes(plan_, lo, hi, width_, BlurredOf(y));
+        }
+    } else {
+        const int a = GroupSpacing(plan_);
+        const std::uint8_t* rows[kBlurGroupRows];
+        std::uint8_t* outs[kBlurGroup];
+        for (int block = s; block < s + stripRows_; block += kBlurGroup * a)
+            for (int y = block; y < block + a; ++y) {
+                for (int r = 0; r < kBlurGroupRows; ++r) rows[r] = PassOneRow(y + (r + kFirstBlurTap) * a);
+                for (int j = 0; j < kBlurGroup; ++j) outs[j] = BlurredOf(y + j * a);
+                BlurByteRowGroupToBytes(plan_, rows, width_, outs);
+            }
+    }
+    for (int y = s; y < std::min(s + stripRows_, height_); ++y)
+        FlagRow(BlurredOf(y), GrayOf(y), width_, job_.threshold, FlagsOf(y));
+}
+
+void DetectorStream::MarkRow(int m) {
+    if (job_.measurement) job_.levelGeometry->AddRow(GrayOf(m), m, out_.levels);
+    CountRow(FlagsOf(m - 1), FlagsOf(m), FlagsOf(m + 1), width_, columns_, counts_);
+    int begin = 1, end = width_ - 1;
+    if (job_.zone) {
+        const RowSpan inside = CircleRowSpan(*job_.zone, m, width_);
+        begin = std::max(begin, inside.begin);
+        end = std::min(end, inside.end);
+    }
+    if (!job_.measurement) {
+        out_.marked += MarkRuns(counts_, begin, end, [&](int x0, int x1) { out_.pending.push_back({m, x0, x1}); });
+        return;
+    }
+    std::vector<MarkRun>& runs = job_.measurement->rows[std::size_t(m)];
+    const std::uint8_t* blurred = BlurredOf(m);
+    const std::uint8_t* gray = GrayOf(m);
+    out_.marked += MarkRuns(counts_, begin, end,
+                            [&](int x0, int x1) { runs.push_back(MeasuredRun(blurred, gray, x0, x1)); });
+}
+
+void PaintRuns(BitmapView frame, const std::vector<PendingRun>& runs) {
+    for (const PendingRun& run : runs) PaintRun(frame.row(run.y), run.x0, run.x1);
+}
+
+void PaintRuns(BitmapView frame, const std::vector<std::vector<MarkRun>>& rows) {
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (const MarkRun& run : rows[y]) PaintRun(frame.row(int(y)), run.x0, run.x1);
+}
+
+}  // namespace vistrel

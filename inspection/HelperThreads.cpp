@@ -1,0 +1,67 @@
+#include "HelperThreads.h"
+
+#include <algorithm>
+
+namespace vistrel {
+
+HelperThreads& HelperThreads::Shared() {
+    static HelperThreads helpers(std::max(1, int(std::thread::hardware_concurrency())) - 1);
+    return helpers;
+}
+
+HelperThreads::HelperThreads(int count) {
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
+}
+
+HelperThreads::~HelperThreads() {
+    {
+        std::lock_guard<std::mutex> lock(running_);
+        stopping_ = true;
+        generation_.fetch_add(1);
+        generation_.notify_all();
+    }
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void HelperThreads::Run(int slots, const std::function<void(int)>& work) {
+    std::unique_lock<std::mutex> lock(running_, std::try_to_lock);
+    if (!lock.owns_lock() || slots <= 1 || threads_.empty()) {
+        work(0);
+        return;
+    }
+    work_ = &work;
+    slots_ = slots;
+    nextSlot_.store(1);
+    state_.store(kOpen);
+    generation_.fetch_add(1);
+    generation_.notify_all();
+
+    work(0);
+
+    // Close the job to helpers not yet come, then wait for those at work.
+    std::uint32_t state = state_.fetch_and(~kOpen) & ~kOpen;
+    while (state != 0) {
+        state_.wait(state);
+        state = state_.load();
+    }
+}
+
+void HelperThreads::Serve() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        generation_.wait(seen);
+        seen = generation_.load();
+        if (stopping_) return;
+        std::uint32_t state = state_.load();
+        while (state & kOpen) {
+            if (!state_.compare_exchange_weak(state, state + 1)) continue;
+            // Joined: the job stays as it is until this helper leaves it.
+            const int slot = nextSlot_.fetch_add(1);
+            if (slot < slots_) (*work_)(slot);
+            if (state_.fetch_sub(1) - 1 == 0) state_.notify_one();  // the last, after the close
+            break;
+        }
+    }
+}
+
+}  // namespace vistrel
