@@ -165,8 +165,16 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
         if (zoneSettings->mode == ZoneMode::Auto) {
             grayPicture.resize(pixelCount);
             std::uint8_t* const gray = grayPicture.data();  // the calling thread's buffer
-#pragma omp parallel for schedule(static) if (threaded)
-            for (int y = 0; y < height; ++y) GrayRow(frame.row(y), width, gray + std::size_t(y) * width);
+            constexpr int kRowsAtOnce = 64;
+            auto grayRows = [&](int chunk) {
+                for (int y = chunk * kRowsAtOnce; y < std::min(height, (chunk + 1) * kRowsAtOnce); ++y)
+                    GrayRow(frame.row(y), width, gray + std::size_t(y) * width);
+            };
+            const int chunks = (height + kRowsAtOnce - 1) / kRowsAtOnce;
+            if (threaded)
+                HelperThreads::Shared().ForEach(chunks, grayRows);
+            else
+                for (int chunk = 0; chunk < chunks; ++chunk) grayRows(chunk);
             job.gray = gray;
         }
         job.zone = ResolveZone(*zoneSettings, job.gray, width, height, measurement->zoneNotFound);

@@ -7,6 +7,8 @@
 
 #include <omp.h>
 
+#include "HelperThreads.h"
+
 namespace vistrel {
 
 namespace {
@@ -79,8 +81,7 @@ public:
         }
         parts_.resize(std::size_t(chunkCount));
 
-#pragma omp parallel for schedule(static) num_threads(chunkCount) if (chunkCount > 1)
-        for (int c = 0; c < chunkCount; ++c) SumChunk(c);
+        HelperThreads::Shared().ForEach(chunkCount, [this](int c) { SumChunk(c); });
 
         for (int c = 1; c < chunkCount; ++c)
             if (chunkRows_[c] > 0 && chunkRows_[c] < rows.size()) JoinRows(chunkRows_[c]);

@@ -46,6 +46,13 @@ void HelperThreads::Run(int slots, const std::function<void(int)>& work) {
     }
 }
 
+void HelperThreads::ForEach(int count, const std::function<void(int)>& each) {
+    std::atomic<int> next{0};
+    Run(std::min(count, int(threads_.size()) + 1), [&](int) {
+        for (int i = next++; i < count; i = next++) each(i);
+    });
+}
+
 void HelperThreads::Serve() {
     std::uint64_t seen = 0;
     for (;;) {

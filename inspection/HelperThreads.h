@@ -31,6 +31,10 @@ public:
     // one runs work(0) alone.
     void Run(int slots, const std::function<void(int)>& work);
 
+    // Calls each(i) for every i in 0 .. count - 1, on this thread and the helpers that
+    // come, each taking the next i not yet taken.
+    void ForEach(int count, const std::function<void(int)>& each);
+
     int count() const { return int(threads_.size()); }
 
 private:
