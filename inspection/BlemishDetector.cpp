@@ -186,7 +186,10 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     const LevelGeometry levelGeometry(job.zone, width, height);
     job.levelGeometry = &levelGeometry;
 
-    static thread_local std::vector<ThreadShare> shares;  // keeps the pending runs' memory
+    // Kept from call to call for the pending runs' memory. The helper threads get to it
+    // through this reference: by its own name, each thread would find its own.
+    static thread_local std::vector<ThreadShare> callerShares;
+    std::vector<ThreadShare>& shares = callerShares;
     // Bands of slots no helper takes (more threads asked for than there are) are taken over.
     const int threadCount = threaded ? std::max(1, omp_get_max_threads()) : 1;
     if (int(shares.size()) < threadCount) shares = std::vector<ThreadShare>(std::size_t(threadCount));
@@ -197,10 +200,30 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     for (int t = 0; t < threadCount; ++t) {
         marked += shares[t].outcome.marked;
         levelSums.Add(shares[t].outcome.levels);
-        PaintRuns(frame, shares[t].outcome.pending);
+    }
+    // Now that no stream reads the frame any more, the marks are painted, shared out
+    // when there are many.
+    constexpr long kMarksWorthSharing = 20000;
+    const bool sharePainting = threadCount > 1 && marked >= kMarksWorthSharing;
+    if (measurement) {
+        constexpr int kRowsAtOnce = 64;
+        auto paintRows = [&](int chunk) {
+            const int top = chunk * kRowsAtOnce, bottom = std::min(height, top + kRowsAtOnce);
+            for (int y = top; y < bottom; ++y) PaintRuns(frame, y, measurement->rows[std::size_t(y)]);
+        };
+        const int chunks = (height + kRowsAtOnce - 1) / kRowsAtOnce;
+        if (sharePainting)
+            HelperThreads::Shared().ForEach(chunks, paintRows);
+        else
+            for (int chunk = 0; chunk < chunks; ++chunk) paintRows(chunk);
+    } else {
+        auto paintPending = [&](int t) { PaintRuns(frame, shares[t].outcome.pending); };
+        if (sharePainting)
+            HelperThreads::Shared().ForEach(threadCount, paintPending);
+        else
+            for (int t = 0; t < threadCount; ++t) paintPending(t);
     }
     if (measurement) {
-        PaintRuns(frame, measurement->rows);
         // The first and last rows are never marked, but they count for the levels.
         std::vector<std::uint8_t> edgeRow(static_cast<std::size_t>(width));
         for (int y = 0; y < height; y += std::max(height - 1, 1)) {

@@ -248,9 +248,8 @@ void PaintRuns(BitmapView frame, const std::vector<PendingRun>& runs) {
     for (const PendingRun& run : runs) PaintRun(frame.row(run.y), run.x0, run.x1);
 }
 
-void PaintRuns(BitmapView frame, const std::vector<std::vector<MarkRun>>& rows) {
-    for (std::size_t y = 0; y < rows.size(); ++y)
-        for (const MarkRun& run : rows[y]) PaintRun(frame.row(int(y)), run.x0, run.x1);
+void PaintRuns(BitmapView frame, int y, const std::vector<MarkRun>& runs) {
+    for (const MarkRun& run : runs) PaintRun(frame.row(y), run.x0, run.x1);
 }
 
 }  // namespace vistrel

@@ -99,6 +99,6 @@ private:
 
 // Paints marks into the frame.
 void PaintRuns(BitmapView frame, const std::vector<PendingRun>& runs);
-void PaintRuns(BitmapView frame, const std::vector<std::vector<MarkRun>>& rows);
+void PaintRuns(BitmapView frame, int y, const std::vector<MarkRun>& runs);
 
 }  // namespace vistrel

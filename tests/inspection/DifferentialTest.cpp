@@ -115,9 +115,9 @@ TEST(Differential, LargePaddedFrameMatchesReference) {
 
 // The detector cuts the rows into one band per thread. Bands thinner than the blur's
 // reach, and marks right on their seams (threshold -1 marks most of the picture), must
-// give the same bytes as one band.
+// give the same bytes as one band; so must marks painted by several threads at the end.
 TEST(Differential, AnyNumberOfBandsMatchesReference) {
-    const int w = 131, h = 97;
+    const int w = 300, h = 160;
     const Bitmap picture = testpictures::SpottedField(w, h, 11);
     const int threadsBefore = omp_get_max_threads();
     for (int blur : {0, 3, 251})
