@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -30,16 +30,17 @@ constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kBytesPerIteration = 256 * kKiB * kKiB;
 
 // Page-aligned 64-bit words, every page written once on construction so that no page
-// fault lands in the timed loop.
+// fault lands in the timed loop. Empty when the memory could not be had.
 class Buffer {
 public:
     explicit Buffer(std::size_t bytes)
         : words_(bytes / sizeof(std::uint64_t)),
           data_(static_cast<std::uint64_t*>(std::aligned_alloc(kPageBytes, bytes))) {
-        if (!data_) throw std::bad_alloc();
+        if (!data_) return;
         std::memset(data_.get(), 1, bytes);
         benchmark::DoNotOptimize(data_.get());
     }
+    bool empty() const { return !data_; }
     std::uint64_t* data() { return data_.get(); }
     std::size_t words() const { return words_; }
 
@@ -78,6 +79,16 @@ Case CaseOf(const benchmark::State& state) {
     return {bytes, int(state.range(1)), std::max<std::size_t>(1, kBytesPerIteration / bytes)};
 }
 
+// False, and the benchmark skipped, when a buffer is missing.
+bool Allocated(benchmark::State& state, std::initializer_list<const Buffer*> buffers) {
+    for (const Buffer* b : buffers)
+        if (b->empty()) {
+            state.SkipWithError("not enough memory for the buffers");
+            return false;
+        }
+    return true;
+}
+
 void ReportRate(benchmark::State& state, double bytesPerIteration) {
     state.counters["bytes/s"] =
         benchmark::Counter(bytesPerIteration * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -86,6 +97,7 @@ void ReportRate(benchmark::State& state, double bytesPerIteration) {
 void BM_Read(benchmark::State& state) {
     const Case c = CaseOf(state);
     Buffer buffer(c.bytes);
+    if (!Allocated(state, {&buffer})) return;
     std::vector<std::uint64_t> sums(c.threads);
     for (auto _ : state) {
         OnSlices(c.threads, buffer.words(), [&](int t, std::size_t first, std::size_t count) {
@@ -99,6 +111,7 @@ void BM_Read(benchmark::State& state) {
 void BM_Write(benchmark::State& state) {
     const Case c = CaseOf(state);
     Buffer buffer(c.bytes);
+    if (!Allocated(state, {&buffer})) return;
     std::uint64_t value = 0;
     for (auto _ : state) {
         ++value;
@@ -115,6 +128,7 @@ void BM_Write(benchmark::State& state) {
 void BM_Copy(benchmark::State& state) {
     const Case c = CaseOf(state);
     Buffer from(c.bytes), to(c.bytes);
+    if (!Allocated(state, {&from, &to})) return;
     for (auto _ : state) {
         OnSlices(c.threads, from.words(), [&](int, std::size_t first, std::size_t count) {
             for (std::size_t s = 0; s < c.sweeps; ++s) {
