@@ -1,10 +1,22 @@
 // One detector call per iteration on lens-like frames, beside the same computation
 // written with OpenCV. Before timing, each size is checked: the two must mark exactly
-// the same pixels.
+// the same pixels. The under-load cases time the detector while two busy processes
+// keep both cores taken, with its default threads and with one thread.
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <vector>
 #include <opencv2/core.hpp>
 
 #include "BlemishDetector.h"
@@ -62,15 +74,22 @@ bool SameMarks(const cv::Mat& frame, int blur, int threshold, std::string& why) 
     return true;
 }
 
-template <typename Detect>
-void RunDetector(benchmark::State& state, Detect detect) {
+// The lens-like frame for the state's size, or an empty one (and the benchmark skipped)
+// when the detector and its OpenCV peer do not mark the same pixels on it.
+cv::Mat CheckedFrame(benchmark::State& state) {
     const int width = int(state.range(0)), height = int(state.range(1)), blur = int(state.range(2));
-    const cv::Mat clean = LensFrame(width, height);
+    cv::Mat clean = LensFrame(width, height);
     std::string why;
     if (!SameMarks(clean, blur, 2, why)) {
         state.SkipWithError(why.c_str());
-        return;
+        return {};
     }
+    return clean;
+}
+
+template <typename Detect>
+void TimeDetector(benchmark::State& state, const cv::Mat& clean, Detect detect) {
+    const int width = clean.cols, height = clean.rows, blur = int(state.range(2));
     cv::Mat frame = clean.clone();
     long marks = 0;
     for (auto _ : state) {
@@ -85,12 +104,87 @@ void RunDetector(benchmark::State& state, Detect detect) {
                                                     benchmark::Counter::kIsRate);
 }
 
-void BM_Detector(benchmark::State& state) {
-    RunDetector(state, [](cv::Mat& f, int blur) { return vistrel::DetectBlemishes(View(f), blur, 2); });
+template <typename Detect>
+void RunDetector(benchmark::State& state, Detect detect) {
+    const cv::Mat clean = CheckedFrame(state);
+    if (!clean.empty()) TimeDetector(state, clean, detect);
 }
+
+long CallDetector(cv::Mat& f, int blur) { return vistrel::DetectBlemishes(View(f), blur, 2); }
+
+void BM_Detector(benchmark::State& state) { RunDetector(state, CallDetector); }
 
 void BM_OpenCvPeer(benchmark::State& state) {
     RunDetector(state, [](cv::Mat& f, int blur) { return peer::DetectBlemishesOpenCv(f, blur, 2); });
+}
+
+// Processes that do nothing but spin, for as long as the guard lives; killed and reaped
+// when it goes, and killed by the kernel should this program die first.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count) {
+        const pid_t parent = getpid();
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // Only calls that are safe between fork and exec in a threaded program.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(1);
+                execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid < 0) return;
+            pids_.push_back(pid);
+        }
+        // Let them reach their loop before anything is timed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~BusyProcesses() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) continue;
+        }
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+    std::size_t started() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// The detector's thread count (it follows OpenMP's setting for the calling thread), back
+// to what it was when the guard goes.
+class OpenMpThreads {
+public:
+    explicit OpenMpThreads(int threads) : previous_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+    ~OpenMpThreads() { omp_set_num_threads(previous_); }
+    OpenMpThreads(const OpenMpThreads&) = delete;
+    OpenMpThreads& operator=(const OpenMpThreads&) = delete;
+
+private:
+    int previous_;
+};
+
+constexpr int kBusyProcesses = 2;  // one per core of the machine the targets are set for
+constexpr int kDefaultThreads = 0;
+
+// The detector while kBusyProcesses spinning processes compete for the cores, with its
+// default thread count (one a core) or with `threads`.
+void BM_DetectorUnderLoad(benchmark::State& state, int threads) {
+    const cv::Mat clean = CheckedFrame(state);
+    if (clean.empty()) return;
+    const BusyProcesses busy(kBusyProcesses);
+    if (busy.started() != kBusyProcesses) {
+        state.SkipWithError("could not start the busy processes");
+        return;
+    }
+    if (threads == kDefaultThreads) {
+        TimeDetector(state, clean, CallDetector);
+    } else {
+        const OpenMpThreads limit(threads);
+        TimeDetector(state, clean, CallDetector);
+    }
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -99,9 +193,19 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h", "blur"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// Medians of five runs of at least two seconds each: under load single runs scatter.
+void UnderLoadSizes(benchmark::internal::Benchmark* b) {
+    for (int blur : {251, 3})
+        for (auto [w, h] : {std::pair{1920, 1080}, {3840, 2160}}) b->Args({w, h, blur});
+    b->ArgNames({"w", "h", "blur"})->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Detector)->Apply(Sizes);
 BENCHMARK(BM_OpenCvPeer)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_DetectorUnderLoad, default_threads, kDefaultThreads)->Apply(UnderLoadSizes);
+BENCHMARK_CAPTURE(BM_DetectorUnderLoad, one_thread, 1)->Apply(UnderLoadSizes);
 
 BENCHMARK_MAIN();
