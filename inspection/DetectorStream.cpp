@@ -172,7 +172,10 @@ std::uint8_t* DetectorStream::FlagsOf(int y) const {
 }
 
 void DetectorStream::ComputePassOne(int y) {
-    if (!job_.gray) {
+    float* levels = padded_ + plan_.reachBefore;
+    if (job_.gray) {
+        LevelsOfRow(GrayOf(y), width_, levels);
+    } else {
         // The frame is the one thing read from memory: ask for the next row now, so that
         // it arrives while this one is blurred (the processor's own prefetcher stops at
         // each page's end, and a row spans only two or four pages).
@@ -180,10 +183,8 @@ void DetectorStream::ComputePassOne(int y) {
             const std::uint8_t* next = job_.frame.row(y + 1);
             for (int at = 0; at < width_ * kBytesPerPixel; at += 64) __builtin_prefetch(next + at);
         }
-        GrayRow(job_.frame.row(y), width_, RingRow(grayRing_, y));
+        GrayRowWithLevels(job_.frame.row(y), width_, RingRow(grayRing_, y), levels);
     }
-    float* levels = padded_ + plan_.reachBefore;
-    LevelsOfRow(GrayOf(y), width_, levels);
     std::fill(padded_, levels, levels[0]);
     std::fill(levels + width_, levels + width_ + plan_.reachAfter, levels[width_ - 1]);
     const float* lo[kBlurTapCount];

@@ -230,8 +230,10 @@ VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const Sample* 
         for (int j = 0; j < kBlurGroup; ++j) outs[j][x] = exact(j, x);
 }
 
-template <typename L>
-VISTREL_INLINE void GrayRowWith(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+// Gray levels of a row of frame pixels, as bytes and, with kLevels, also as levels
+// (whole numbers as floats) for the blur.
+template <typename L, bool kLevels>
+VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
     static_assert(std::endian::native == std::endian::little);  // blue in a word's low byte
     using F = typename L::Float;
     constexpr int n = L::kCount;
@@ -242,18 +244,33 @@ VISTREL_INLINE void GrayRowWith(const std::uint8_t* pixels, int width, std::uint
         const F green = __builtin_convertvector((words >> 8) & 0xFFu, F);
         const F blue = __builtin_convertvector(words & 0xFFu, F);
         typename L::Int doubtful;
-        Store(gray + x, ToBytes(RoundLevels<L>(0.2126f * red + 0.7152f * green + 0.0722f * blue, doubtful)));
+        const F whole = RoundLevels<L>(0.2126f * red + 0.7152f * green + 0.0722f * blue, doubtful);
+        Store(gray + x, ToBytes(whole));
+        if constexpr (kLevels) Store(levels + x, whole);
         if (AnyLane<L>(doubtful)) {
             for (int j = 0; j < n; ++j) {
                 const std::uint8_t* p = pixels + (x + j) * kBytesPerPixel;
-                if (doubtful[j]) gray[x + j] = ExactGrayLevel(p[kRed], p[kGreen], p[kBlue]);
+                if (!doubtful[j]) continue;
+                gray[x + j] = ExactGrayLevel(p[kRed], p[kGreen], p[kBlue]);
+                if constexpr (kLevels) levels[x + j] = float(gray[x + j]);
             }
         }
     }
     for (; x < width; ++x) {
         const std::uint8_t* p = pixels + x * kBytesPerPixel;
         gray[x] = ExactGrayLevel(p[kRed], p[kGreen], p[kBlue]);
+        if constexpr (kLevels) levels[x] = float(gray[x]);
     }
+}
+
+template <typename L>
+VISTREL_INLINE void GrayRowWith(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+    GrayRowInto<L, false>(pixels, width, gray, nullptr);
+}
+
+template <typename L, int kWideUnused>
+VISTREL_INLINE void GrayRowWithLevelsWith(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
+    GrayRowInto<L, true>(pixels, width, gray, levels);
 }
 
 // Each kernel is compiled three times: for the baseline x86-64 instruction set, for
@@ -305,6 +322,9 @@ __attribute__((target("arch=x86-64-v3"))) void GrayRowV3(const std::uint8_t* pix
 void GrayRowBaseline(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
     GrayRowWith<Lanes<8>>(pixels, width, gray);
 }
+VISTREL_KERNEL_VARIANTS(GrayRowWithLevels,
+                        (const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels),
+                        (pixels, width, gray, levels))
 
 enum class InstructionSet { kBaseline, kV3, kV4 };
 
@@ -344,6 +364,11 @@ void BlurByteRowToBytes(const BlurPlan& plan, const std::uint8_t* const* lo, con
                         int width, std::uint8_t* out) {
     static const auto kernel = Pick(&BlurByteRowToBytesV4, &BlurByteRowToBytesV3, &BlurByteRowToBytesBaseline);
     kernel(plan, lo, hi, width, out);
+}
+
+void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
+    static const auto kernel = Pick(&GrayRowWithLevelsV4, &GrayRowWithLevelsV3, &GrayRowWithLevelsBaseline);
+    kernel(pixels, width, gray, levels);
 }
 
 void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) {

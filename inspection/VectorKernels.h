@@ -19,6 +19,8 @@ namespace vistrel {
 
 // Gray levels of one row of frame pixels (4 bytes each).
 void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray);
+// The same, also written as levels (whole numbers 0..255 as floats) for the blur.
+void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels);
 
 // One row of a blur pass over levels (whole numbers 0..255 as floats): lo[t] and hi[t]
 // point at P(i) and P(i + 1) of pixel 0 for tap t. Results as levels (pass 1) or bytes.
