@@ -59,13 +59,24 @@ VISTREL_INLINE typename L::Float LoadLevels(const std::uint8_t* p) {
     return __builtin_convertvector(whole, typename L::Float);
 }
 
-// Nearest whole numbers (ties to even) of sums of levels, clamped to 0..255; `doubtful`
-// marks the lanes that lie too close to a halfway point to trust the quick sum.
+// The sums below need no clamping to 0..255: every weight is positive and each set of
+// weights adds up to 1 within a few units in the last place, so a sum of levels 0..255
+// lies within 0 .. 255.001 and rounds to a level.
+constexpr bool WeightsKeepLevelsInRange() {
+    float blurSum = 0.0f;
+    for (float w : kBlurWeights) {
+        if (!(w > 0.0f)) return false;
+        blurSum += w;
+    }
+    return blurSum < 1.000004f && 0.2126f + 0.7152f + 0.0722f < 1.000004f;
+}
+static_assert(WeightsKeepLevelsInRange());
+
+// Nearest whole numbers (ties to even) of sums of levels; `doubtful` marks the lanes
+// that lie too close to a halfway point to trust the quick sum.
 template <typename L>
-VISTREL_INLINE typename L::Float RoundLevels(typename L::Float sum, typename L::Int& doubtful) {
+VISTREL_INLINE typename L::Float RoundLevels(typename L::Float level, typename L::Int& doubtful) {
     constexpr float kRoundingBias = 12582912.0f;  // 1.5 * 2^23: x + bias - bias rounds x
-    typename L::Float level = sum < 0.0f ? 0.0f : sum;
-    level = level > 255.0f ? 255.0f : level;
     const typename L::Float whole = (level + kRoundingBias) - kRoundingBias;
     typename L::Float offset = level - whole;  // -0.5 .. 0.5
     offset = offset < 0.0f ? -offset : offset;
