@@ -1,12 +1,16 @@
-// The live camera at full size through the real main window: a fake 1920x1080 MJPG
-// camera at 30 frames a second, started with the window's Start button, and the
+// The live camera at full size through the real main window: a fake camera at 30 frames
+// a second (1920x1080 MJPG, 3840x2160 YUY2, 3840x2160 MJPG), started with the window's
+// Start button, and the
 // window's own Timer1 (34 ms) running the frame pump's tick (frame grab, detector) while
 // the shown window paints the detection view. Reported per run: ticks a second, new
 // camera frames shown a second, the GUI thread's share of one core (its own CPU time
 // over the wall time), the share of the wall time the GUI thread spent inside ticks
 // (the detector's helper threads included: the GUI thread is held that long), the mean
-// tick, and the whole process's CPU (camera threads included). The argument says
-// whether detection runs (1) or not (0).
+// tick, and the whole process's CPU (camera threads included). The first argument is
+// the camera (its index in kBenchCameras), the second whether detection runs (1) or not (0).
+//
+// The fake cameras prepare their picture once per start and hand out the same memory
+// for every frame, so the source itself costs next to nothing, also at 3840x2160.
 //
 //   capture_bench [benchmark options]     (runs on Qt's offscreen platform by default)
 #include <benchmark/benchmark.h>
@@ -23,7 +27,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CameraControls.h"
 #include "DetectionView.h"
@@ -37,6 +44,17 @@ namespace {
 using namespace vistrel;
 
 constexpr int kSecondsMeasured = 20;
+
+struct BenchCamera {
+    const char* name;
+    const char* caps;
+};
+constexpr BenchCamera kBenchCameras[] = {
+    {"1080p MJPG", "image/jpeg, width=(int)1920, height=(int)1080, framerate=(fraction)30/1"},
+    {"4K YUY2", "video/x-raw, format=(string)YUY2, width=(int)3840, height=(int)2160, framerate=(fraction)30/1"},
+    {"4K MJPG", "image/jpeg, width=(int)3840, height=(int)2160, framerate=(fraction)30/1"},
+};
+constexpr int kCameraCount = int(std::size(kBenchCameras));
 
 double CpuSeconds(clockid_t clock) {
     timespec t{};
@@ -66,8 +84,10 @@ private:
     bool inside_ = false;
 };
 
-void BM_LiveCamera1080pMjpg(benchmark::State& state) {
-    DetectEnabled = state.range(0) != 0 ? 1 : 0;
+void BM_LiveCamera(benchmark::State& state) {
+    const int cameraIndex = int(state.range(0));
+    DetectEnabled = state.range(1) != 0 ? 1 : 0;
+    state.SetLabel(kBenchCameras[cameraIndex].name);
     for (auto _ : state) {
         QTemporaryDir dir;
         MainWindowOptions options;
@@ -76,8 +96,12 @@ void BM_LiveCamera1080pMjpg(benchmark::State& state) {
         options.settingsPath = dir.filePath(QStringLiteral("Vistrel.ini"));
         auto window = std::make_unique<TVistrel_Form>(options);
         window->show();
-        window->ComboBox1->setCurrentIndex(0);
-        emit window->ComboBox1->activated(0);
+        if (!window->ComboBox1->itemText(cameraIndex).endsWith(QLatin1String(kBenchCameras[cameraIndex].name))) {
+            state.SkipWithError("the camera list is not in the configured order");
+            return;
+        }
+        window->ComboBox1->setCurrentIndex(cameraIndex);
+        emit window->ComboBox1->activated(cameraIndex);
         window->BitBtn1->click();
         CameraControls& camera = window->Camera();
         if (!camera.IsRunning()) {
@@ -113,7 +137,12 @@ void BM_LiveCamera1080pMjpg(benchmark::State& state) {
         window->BitBtn1->click();
     }
 }
-BENCHMARK(BM_LiveCamera1080pMjpg)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveCamera)
+    ->ArgNames({"camera", "detect"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kCameraCount - 1, 1), {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -121,8 +150,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     gst_init(nullptr, nullptr);
     vistrel::testing::RegisterFakeCameras(/*exclusive=*/true);
-    vistrel::testing::SetFakeCameras(
-        {{"Bench Camera", "image/jpeg, width=(int)1920, height=(int)1080, framerate=(fraction)30/1", 0x909090, -1}});
+    std::vector<vistrel::testing::FakeCamera> cameras;
+    for (const BenchCamera& camera : kBenchCameras) {
+        vistrel::testing::FakeCamera fake;
+        fake.Name = std::string("Bench Camera ") + camera.name;
+        fake.Caps = camera.caps;
+        fake.Colour = 0x909090;
+        cameras.push_back(fake);
+    }
+    vistrel::testing::SetFakeCameras(cameras);
     TVistrelApplication app(argc, argv);
     vistrel::testing::RecordingDialogs dialogs;  // an error of a tick is counted, never shown
     benchmark::Initialize(&argc, argv);
