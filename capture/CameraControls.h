@@ -32,6 +32,7 @@
 #include "CameraSettingsKeeper.h"
 #include "CaptureGraph.h"
 #include "CameraWindow.h"
+#include "FrameConversion.h"
 #include "FrameRateMeter.h"
 
 namespace vistrel {
@@ -123,6 +124,7 @@ private:
     // The newest frame, kept after it was copied so that every grab starts from a
     // clean camera picture, whatever the detector painted into the bitmap before.
     GstSamplePtr newestFrame_;
+    FrameConverter converter_;  // the kept frame into the bitmap again, when no new one came
     QTimer busPoll_;
     quint64 framesTaken_ = 0;
     bool restored_ = false;
