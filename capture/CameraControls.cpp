@@ -181,11 +181,16 @@ bool CameraControls::Button2Click() {
         // it is. The bitmap shown until now goes back for a later frame.
         std::swap(bitmap, converted);
         GiveBackBitmap(graph_, std::move(converted));
+        cleanBitmapKey_ = bitmap.cacheKey();
         return true;
     }
     // No new frame: the kept one again, clean, whatever the detector painted into the
-    // bitmap before (also after a failed restart).
-    return converter_.Convert(newestFrame_.get(), bitmap);
+    // bitmap before (also after a failed restart). A bitmap that nothing wrote into
+    // since it got the kept frame still holds it (every write changes the cache key).
+    if (!bitmap.isNull() && bitmap.cacheKey() == cleanBitmapKey_) return true;
+    if (!converter_.Convert(newestFrame_.get(), bitmap)) return false;
+    cleanBitmapKey_ = bitmap.cacheKey();
+    return true;
 }
 
 void CameraControls::ShowFrameInfo() {
