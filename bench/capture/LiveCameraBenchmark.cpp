@@ -6,7 +6,8 @@
 // camera frames shown a second, the GUI thread's share of one core (its own CPU time
 // over the wall time), the share of the wall time the GUI thread spent inside ticks
 // (the detector's helper threads included: the GUI thread is held that long), the mean
-// tick, and the whole process's CPU (camera threads included). The first argument is
+// tick, the whole process's CPU (camera threads included), and the detection view's
+// paints a second with their mean wall time (the scaling of each new frame included). The first argument is
 // the camera (its index in kBenchCameras), the second whether detection runs (1) or not (0).
 //
 // The fake cameras prepare their picture once per start and hand out the same memory
@@ -84,6 +85,27 @@ private:
     bool inside_ = false;
 };
 
+// Times the detection view's paint events (the scaling of a new frame to the view's
+// size happens in the first paint after it).
+class PaintClock : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || inside_) return false;
+        inside_ = true;
+        const auto start = std::chrono::steady_clock::now();
+        watched->event(event);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++paints;
+        inside_ = false;
+        return true;
+    }
+    long paints = 0;
+    double seconds = 0.0;
+
+private:
+    bool inside_ = false;
+};
+
 void BM_LiveCamera(benchmark::State& state) {
     const int cameraIndex = int(state.range(0));
     DetectEnabled = state.range(1) != 0 ? 1 : 0;
@@ -116,6 +138,8 @@ void BM_LiveCamera(benchmark::State& state) {
 
         TickClock clock;
         window->Timer1->installEventFilter(&clock);
+        PaintClock paintClock;
+        window->Form2().installEventFilter(&paintClock);
         QEventLoop loop;
         QTimer::singleShot(kSecondsMeasured * 1000, &loop, &QEventLoop::quit);
         const quint64 framesBefore = camera.FramesTaken();
@@ -127,6 +151,7 @@ void BM_LiveCamera(benchmark::State& state) {
         const double cpu = ThreadCpuSeconds() - cpuBefore;
         const double process = ProcessCpuSeconds() - processBefore;
         window->Timer1->removeEventFilter(&clock);
+        window->Form2().removeEventFilter(&paintClock);
         state.SetIterationTime(wall);
         state.counters["ticks_per_s"] = double(clock.ticks) / wall;
         state.counters["frames_shown_per_s"] = double(camera.FramesTaken() - framesBefore) / wall;
@@ -134,6 +159,8 @@ void BM_LiveCamera(benchmark::State& state) {
         state.counters["gui_thread_in_ticks_pct"] = 100.0 * clock.seconds / wall;
         state.counters["tick_ms"] = clock.ticks ? 1000.0 * clock.seconds / double(clock.ticks) : 0.0;
         state.counters["process_cpu_pct"] = 100.0 * process / wall;
+        state.counters["paints_per_s"] = double(paintClock.paints) / wall;
+        state.counters["paint_ms"] = paintClock.paints ? 1000.0 * paintClock.seconds / double(paintClock.paints) : 0.0;
         window->BitBtn1->click();
     }
 }
