@@ -4,9 +4,11 @@
 //
 // Large reductions (a camera frame of 3840 x 2160 into a view of some 800 pixels) first
 // halve the picture as often as it stays at least the target size, each halving the
-// exact mean of 2 x 2 pixels (libyuv's box filter), and leave only the last step, a
-// factor below two, to Qt's smooth transformation. Qt's smooth transformation alone
-// gives nearly the same picture at several times the cost.
+// mean of 2 x 2 pixels (libyuv's box filter, which averages pairs of averages and so may
+// round one level off; large pictures in two bands of rows at once, the second on a
+// thread of Qt's pool), and leave only the last step, a factor
+// below two, to Qt's smooth transformation. Qt's smooth transformation alone gives nearly
+// the same picture at about twice the cost.
 
 #include <QImage>
 #include <QSize>

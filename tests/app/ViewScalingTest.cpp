@@ -63,7 +63,7 @@ TEST(ViewScaling, ReductionsKeepEveryMarkAndStayCloseToTheWholeSmoothTransformat
     }
 }
 
-TEST(ViewScaling, EachHalvingIsTheExactMeanOfTwoByTwoPixels) {
+TEST(ViewScaling, EachHalvingIsTheMeanOfTwoByTwoPixels) {
     QImage picture(4, 2, QImage::Format_RGB32);
     const QRgb pixels[2][4] = {{qRgb(0, 10, 255), qRgb(4, 20, 255), qRgb(100, 0, 1), qRgb(100, 0, 1)},
                                {qRgb(8, 30, 255), qRgb(12, 40, 251), qRgb(100, 0, 3), qRgb(100, 0, 3)}};
@@ -73,6 +73,29 @@ TEST(ViewScaling, EachHalvingIsTheExactMeanOfTwoByTwoPixels) {
     ASSERT_EQ(shown.size(), QSize(2, 1));
     EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, qRgb(6, 25, 254) & 0xFFFFFFu);
     EXPECT_EQ(shown.pixel(1, 0) & 0xFFFFFF, qRgb(100, 0, 2) & 0xFFFFFFu);
+}
+
+TEST(ViewScaling, ALargePictureHalvedInBandsIsTheMeanEverywhere) {
+    // Tall enough to be halved in two bands of rows at once; every row pair checked. The
+    // box filter averages pairs of averages, so it may round one level off the exact mean.
+    const QSize size(640, 1202);
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+    const QImage shown = ScaleForView(picture, size / 2);
+    ASSERT_EQ(shown.size(), size / 2);
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = picture.pixel(2 * x, 2 * y), b = picture.pixel(2 * x + 1, 2 * y),
+                       c = picture.pixel(2 * x, 2 * y + 1), d = picture.pixel(2 * x + 1, 2 * y + 1);
+            const QRgb p = shown.pixel(x, y);
+            for (int shift : {16, 8, 0}) {
+                const auto channel = [shift](QRgb v) { return int(v >> shift) & 0xFF; };
+                worst = std::max(worst, std::abs(4 * channel(p) - (channel(a) + channel(b) + channel(c) + channel(d))));
+            }
+        }
+    EXPECT_LE(worst, 4 + 2);  // within one level (4 quarter levels) of the exact mean, rounding included
 }
 
 }  // namespace
