@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <utility>
+
 namespace vistrel {
 
 namespace {
@@ -161,17 +163,34 @@ void CameraControls::PollBus() { HandleCaptureBus(graph_); }
 
 bool CameraControls::Button2Click() {
     window_.ShowInspectionView();
+    QImage converted;
     if (IsRunning()) {
         HandleCaptureBus(graph_);
-        if (GstSamplePtr frame = TakeNewestFrame(graph_)) {
-            newestFrame_ = std::move(frame);
+        if (CameraFrame frame = TakeNewestFrame(graph_)) {
+            newestFrame_ = std::move(frame.Sample);
+            converted = std::move(frame.Bitmap);
             ++framesTaken_;
             frameRate_.Sample();
             ShowFrameInfo();
         }
     }
-    // Also after a failed restart the last frame is shown clean rather than re-marked.
-    return newestFrame_ && CopyFrameToBitmap(newestFrame_.get(), window_.FrameBitmap());
+    if (!newestFrame_) return false;
+    QImage& bitmap = window_.FrameBitmap();
+    if (!converted.isNull()) {
+        // Converted in the pipeline's thread and not written since: a clean picture as
+        // it is. The bitmap shown until now goes back for a later frame.
+        std::swap(bitmap, converted);
+        GiveBackBitmap(graph_, std::move(converted));
+        cleanBitmapKey_ = bitmap.cacheKey();
+        return true;
+    }
+    // No new frame: the kept one again, clean, whatever the detector painted into the
+    // bitmap before (also after a failed restart). A bitmap that nothing wrote into
+    // since it got the kept frame still holds it (every write changes the cache key).
+    if (!bitmap.isNull() && bitmap.cacheKey() == cleanBitmapKey_) return true;
+    if (!converter_.Convert(newestFrame_.get(), bitmap)) return false;
+    cleanBitmapKey_ = bitmap.cacheKey();
+    return true;
 }
 
 void CameraControls::ShowFrameInfo() {

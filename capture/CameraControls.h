@@ -32,6 +32,7 @@
 #include "CameraSettingsKeeper.h"
 #include "CaptureGraph.h"
 #include "CameraWindow.h"
+#include "FrameConversion.h"
 #include "FrameRateMeter.h"
 
 namespace vistrel {
@@ -63,7 +64,8 @@ public:
     void ComboBox2Click();
     // The frame grab: shows the inspection view and copies the newest camera frame into
     // the frame bitmap. Never waits; before the first frame the bitmap stays as it was.
-    // True when a frame was copied (the bitmap's pixels were replaced).
+    // True when the bitmap holds the newest frame, clean (put there now, or untouched
+    // since it was).
     bool Button2Click();
 
     // The stop sequence (view and timer off, Start form, pipeline stopped and
@@ -123,6 +125,8 @@ private:
     // The newest frame, kept after it was copied so that every grab starts from a
     // clean camera picture, whatever the detector painted into the bitmap before.
     GstSamplePtr newestFrame_;
+    FrameConverter converter_;  // the kept frame into the bitmap again, when no new one came
+    qint64 cleanBitmapKey_ = 0;  // the bitmap's cache key when it last got a clean frame
     QTimer busPoll_;
     quint64 framesTaken_ = 0;
     bool restored_ = false;

@@ -4,6 +4,7 @@
 #include <gst/video/video.h>
 
 #include <cstring>
+#include <utility>
 
 #include "VideoSubtypes.h"
 
@@ -11,9 +12,10 @@ namespace vistrel {
 
 namespace {
 
-// The format the sink asks for: blue, green, red and a padding byte, which the copy
-// into the frame bitmap turns into alpha 255.
-constexpr const char* kSinkCaps = "video/x-raw, format=(string)BGRx";
+// The sink takes raw frames in system memory in any format: the conversion into the
+// frame bitmap happens in one pass as they arrive (FrameHandOver), not in videoconvert
+// followed by a copy.
+constexpr const char* kSinkCaps = "video/x-raw";
 
 int IntFieldMin(const GstStructure* s, const char* field) {
     const GValue* value = gst_structure_get_value(s, field);
@@ -182,6 +184,16 @@ bool BuildCaptureGraph(CaptureGraph& graph, const TVideoDeviceEntry& deviceEntry
     GstCapsPtr sinkCaps(gst_caps_from_string(kSinkCaps));
     g_object_set(sink, "caps", sinkCaps.get(), "max-buffers", 1u, "drop", TRUE, "sync", FALSE,
                  "emit-signals", FALSE, "enable-last-sample", FALSE, nullptr);
+    auto frames = std::make_unique<FrameHandOver>();
+    GstAppSinkCallbacks callbacks{};
+    callbacks.eos = [](GstAppSink*, gpointer handOver) { static_cast<FrameHandOver*>(handOver)->EndOfStream(); };
+    callbacks.new_sample = [](GstAppSink* appSink, gpointer handOver) {
+        if (GstSamplePtr sample{gst_app_sink_pull_sample(appSink)})
+            static_cast<FrameHandOver*>(handOver)->Deliver(std::move(sample));
+        return GST_FLOW_OK;
+    };
+    // The pipeline is stopped (its streaming threads joined) before the hand-over goes.
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, frames.get(), nullptr);
 
     if (!gst_element_link_many(source, queue, filter, nullptr)) return false;
     if (decoder ? !gst_element_link_many(filter, decoder, convert, sink, nullptr)
@@ -190,9 +202,10 @@ bool BuildCaptureGraph(CaptureGraph& graph, const TVideoDeviceEntry& deviceEntry
 
     graph.Device = std::move(device);
     graph.Sink.reset(GST_ELEMENT(gst_object_ref(sink)));
+    graph.Frames = std::move(frames);
     graph.Failed = false;
     graph.FailureText.clear();
-    graph.FrameAtFailure.reset();
+    graph.FrameAtFailure = {};
     graph.Pipeline = std::move(pipeline);  // last: from here on the camera counts as running
     return true;
 }
@@ -210,7 +223,8 @@ void ReleaseCaptureGraph(CaptureGraph& graph) {
     StopCaptureGraph(graph);
     graph.Pipeline.reset();
     graph.Sink.reset();
-    graph.FrameAtFailure.reset();
+    graph.Frames.reset();
+    graph.FrameAtFailure = {};
     graph.Device.reset();
 }
 
@@ -242,16 +256,9 @@ bool HandleCaptureBus(CaptureGraph& graph) {
     // the queue and the converter, followed by the end of the stream (which a failing
     // source sends after its error). They are let in, and the newest is kept; stopping
     // at once would drop them with the sink's queue.
-    if (graph.Sink) {
-        GstAppSink* sink = GST_APP_SINK(graph.Sink.get());
-        const gint64 deadline = g_get_monotonic_time() + gint64(kFailureDrainMs) * 1000;
-        for (;;) {
-            const gint64 left = deadline - g_get_monotonic_time();
-            if (left <= 0) break;
-            GstSamplePtr frame(gst_app_sink_try_pull_sample(sink, GstClockTime(left) * 1000));
-            if (!frame) break;  // the end of the stream, or the time is up
-            graph.FrameAtFailure = std::move(frame);
-        }
+    if (graph.Frames) {
+        graph.Frames->WaitForEnd(g_get_monotonic_time() + gint64(kFailureDrainMs) * 1000);
+        graph.FrameAtFailure = graph.Frames->Take();
     }
     // A failed camera is stopped so that the device is free again; the handle stays, so
     // the window keeps its state until the operator presses Stop.
@@ -259,35 +266,14 @@ bool HandleCaptureBus(CaptureGraph& graph) {
     return true;
 }
 
-GstSamplePtr TakeNewestFrame(CaptureGraph& graph) {
-    if (graph.Failed) return std::move(graph.FrameAtFailure);
-    if (!graph.Sink) return {};
-    return GstSamplePtr(gst_app_sink_try_pull_sample(GST_APP_SINK(graph.Sink.get()), 0));
+CameraFrame TakeNewestFrame(CaptureGraph& graph) {
+    if (graph.Failed) return std::exchange(graph.FrameAtFailure, CameraFrame{});
+    if (!graph.Frames) return {};
+    return graph.Frames->Take();
 }
 
-bool CopyFrameToBitmap(GstSample* frame, QImage& bitmap) {
-    if (frame == nullptr) return false;
-    GstVideoInfo info;
-    GstBuffer* buffer = gst_sample_get_buffer(frame);
-    GstCaps* caps = gst_sample_get_caps(frame);
-    if (buffer == nullptr || caps == nullptr || !gst_video_info_from_caps(&info, caps)) return false;
-    if (GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx) return false;
-    GstVideoFrame video;
-    if (!gst_video_frame_map(&video, &info, buffer, GST_MAP_READ)) return false;
-
-    const int width = GST_VIDEO_FRAME_WIDTH(&video);
-    const int height = GST_VIDEO_FRAME_HEIGHT(&video);
-    if (bitmap.width() != width || bitmap.height() != height || bitmap.format() != QImage::Format_ARGB32)
-        bitmap = QImage(width, height, QImage::Format_ARGB32);
-    const auto* source = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0));
-    const int sourceStride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0);
-    for (int y = 0; y < height && !bitmap.isNull(); ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(source + std::ptrdiff_t(y) * sourceStride);
-        auto* out = reinterpret_cast<std::uint32_t*>(bitmap.scanLine(y));
-        for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;  // B,G,R from the frame, alpha 255
-    }
-    gst_video_frame_unmap(&video);
-    return !bitmap.isNull();
+void GiveBackBitmap(CaptureGraph& graph, QImage bitmap) {
+    if (graph.Frames && !graph.Failed) graph.Frames->GiveBack(std::move(bitmap));
 }
 
 }  // namespace vistrel

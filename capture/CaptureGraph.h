@@ -4,8 +4,9 @@
 //   device source ("VideoCapture") -> leaky queue -> caps filter ("VideoFormat")
 //   -> JPEG decoder when the format is JPEG -> videoconvert -> appsink ("SampleGrabber")
 //
-// The appsink keeps only the newest frame, as BGRx; the GUI thread takes it from
-// there without waiting. The camera counts as running exactly while the pipeline
+// The appsink takes the raw frames as they come (videoconvert passes them through), and
+// the streaming thread converts each into a frame bitmap right there (FrameHandOver);
+// the GUI thread takes the newest from there without waiting. The camera counts as running exactly while the pipeline
 // handle is set: a build sets it as its last step and only ReleaseCaptureGraph clears it.
 
 #include <gst/gst.h>
@@ -13,9 +14,11 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "FrameHandOver.h"
 #include "GstRef.h"
 #include "untUSBCamera.h"
 
@@ -23,11 +26,12 @@ namespace vistrel {
 
 struct CaptureGraph {
     GstObjectPtr<GstDevice> Device;     // the chosen device
-    GstObjectPtr<GstElement> Sink;      // the appsink keeping the newest frame
+    GstObjectPtr<GstElement> Sink;      // the appsink
+    std::unique_ptr<FrameHandOver> Frames;  // the frames the appsink received, as bitmaps
     GstObjectPtr<GstElement> Pipeline;  // set exactly while the camera counts as running
     bool Failed = false;                // the camera reported an error or ran out of frames
     QString FailureText;                // what it reported
-    GstSamplePtr FrameAtFailure;        // the newest frame that had arrived when it failed
+    CameraFrame FrameAtFailure;         // the newest frame that had arrived when it failed
 
     bool Running() const { return Pipeline != nullptr; }
 
@@ -75,13 +79,12 @@ bool HandleCaptureBus(CaptureGraph& graph);
 inline constexpr int kFailureDrainMs = 1000;
 
 // Takes the newest frame from the sink, when one arrived since the last call, without
-// waiting; after a failure, the frame kept at the failure (once). Returns null when
-// there is none.
-GstSamplePtr TakeNewestFrame(CaptureGraph& graph);
+// waiting; after a failure, the frame kept at the failure (once). Empty when there is
+// none.
+CameraFrame TakeNewestFrame(CaptureGraph& graph);
 
-// Copies a BGRx frame into `bitmap` (QImage::Format_ARGB32): W x H of the frame,
-// upright, alpha 255. The bitmap is reallocated only when its size or format differs.
-// False, with the bitmap untouched, when the sample holds no readable frame.
-bool CopyFrameToBitmap(GstSample* frame, QImage& bitmap);
+// A frame bitmap that is no longer shown, for the running pipeline to convert a later
+// frame into.
+void GiveBackBitmap(CaptureGraph& graph, QImage bitmap);
 
 }  // namespace vistrel

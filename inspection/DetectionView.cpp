@@ -10,6 +10,7 @@
 #include "Inspection.h"
 #include "InspectionOverlay.h"
 #include "PictureLoader.h"
+#include "ViewScaling.h"
 
 namespace vistrel {
 
@@ -90,9 +91,14 @@ const QImage& TForm2::PrepareDisplay() {
     // alpha 136) show at full strength.
     const QImage opaque(image1_.constBits(), image1_.width(), image1_.height(), image1_.bytesPerLine(),
                         QImage::Format_RGB32);
-    scaled_ = target == opaque.size() ? opaque.copy()
-                                      : opaque.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A bitmap not written since it was last scaled to this size needs no new scaling
+    // (a camera whose newest frame is shown again).
+    const qint64 key = image1_.cacheKey();
+    if (!scaled_.isNull() && key == scaledFrameKey_ && target == scaled_.size() && ratio == scaled_.devicePixelRatio())
+        return scaled_;
+    scaled_ = ScaleForView(opaque, target);
     scaled_.setDevicePixelRatio(ratio);
+    scaledFrameKey_ = key;
     return scaled_;
 }
 

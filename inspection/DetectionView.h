@@ -108,6 +108,7 @@ private:
     QImage image1_;
     QSizeF image1Size_{836, 542};
     QImage scaled_;        // the picture scaled for the current view size
+    qint64 scaledFrameKey_ = 0;  // the frame bitmap's cache key when it was scaled
     QRect pictureRect_;
     bool displayStale_ = true;
 };

@@ -17,6 +17,8 @@ packages=(
   # camera capture
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the view's reduction of large camera pictures
+  libyuv-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   libopencv-core-dev libopencv-imgproc-dev
