@@ -29,12 +29,24 @@ VISTREL_VECTOR_CLONES void LevelsOfRow(const std::uint8_t* gray, int width, floa
     for (int x = 0; x < width; ++x) levels[x] = float(gray[x]);
 }
 
+// The largest count of each block of 64 columns (block b: columns 64b .. 64b + 63), so
+// that blocks without a mark are passed over at once.
+constexpr int kBlockColumns = 64;
+VISTREL_VECTOR_CLONES void LargestCountOfBlocks(const std::uint8_t* counts, int width, std::uint8_t* blocks) {
+    for (int b = 0; b < width / kBlockColumns; ++b) {
+        std::uint8_t largest = 0;
+        for (int i = 0; i < kBlockColumns; ++i) largest = std::max(largest, counts[b * kBlockColumns + i]);
+        blocks[b] = largest;
+    }
+}
+
 // Calls onRun(x0, x1) for every run of columns x0..x1 (inclusive, maximal) within
 // begin..end-1 whose counts are 5 or more, and returns how many columns there were.
-// Eight counts are tested at once: adding 123 to a count of 0..9 sets its top bit
-// exactly when the count is at least 5, and no byte carries into the next.
+// `blocks` holds LargestCountOfBlocks of the counts. Within a block eight counts are
+// tested at once: adding 123 to a count of 0..9 sets its top bit exactly when the count
+// is at least 5, and no byte carries into the next.
 template <typename OnRun>
-long MarkRuns(const std::uint8_t* counts, int begin, int end, OnRun&& onRun) {
+long MarkRuns(const std::uint8_t* counts, const std::uint8_t* blocks, int width, int begin, int end, OnRun&& onRun) {
     constexpr std::uint64_t kLift = 0x7B7B7B7B7B7B7B7Bull;
     constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
     constexpr std::uint64_t kGather = 0x0102040810204080ull;  // the eight top bits into one byte
@@ -49,22 +61,27 @@ long MarkRuns(const std::uint8_t* counts, int begin, int end, OnRun&& onRun) {
         if (runStart >= 0) onRun(runStart, runEnd - 1);
         runStart = x0, runEnd = end1;
     };
-    int x = begin;
-    for (; x + 8 <= end; x += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, counts + x, sizeof eight);
-        const std::uint64_t hits = (eight + kLift) & kTopBits;
-        if (hits == 0) continue;
-        unsigned bits = unsigned(((hits >> 7) * kGather) >> 56);  // bit i: column x + i
-        while (bits != 0) {
-            const int first = std::countr_zero(bits);
-            const int length = std::countr_one(bits >> first);
-            add(x + first, x + first + length);
-            bits &= ~(((1u << length) - 1u) << first);
+    for (int blockStart = begin - begin % kBlockColumns; blockStart < end; blockStart += kBlockColumns) {
+        const int block = blockStart / kBlockColumns;
+        if (block < width / kBlockColumns && blocks[block] < 5) continue;
+        int x = std::max(begin, blockStart);
+        const int blockEnd = std::min(end, blockStart + kBlockColumns);
+        for (; x + 8 <= blockEnd; x += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, counts + x, sizeof eight);
+            const std::uint64_t hits = (eight + kLift) & kTopBits;
+            if (hits == 0) continue;
+            unsigned bits = unsigned(((hits >> 7) * kGather) >> 56);  // bit i: column x + i
+            while (bits != 0) {
+                const int first = std::countr_zero(bits);
+                const int length = std::countr_one(bits >> first);
+                add(x + first, x + first + length);
+                bits &= ~(((1u << length) - 1u) << first);
+            }
         }
+        for (; x < blockEnd; ++x)
+            if (counts[x] >= 5) add(x, x + 1);
     }
-    for (; x < end; ++x)
-        if (counts[x] >= 5) add(x, x + 1);
     if (runStart >= 0) onRun(runStart, runEnd - 1);
     return marked;
 }
@@ -97,6 +114,7 @@ struct StreamWorkspace {
     std::vector<std::uint8_t> blurred;   // ring of blurred rows
     std::vector<std::uint8_t> flags;     // ring of flag rows, beside them
     std::vector<std::uint8_t> columns, counts;
+    std::vector<std::uint8_t> blocks;  // the largest count of each block of columns
 };
 
 }  // namespace
@@ -117,6 +135,7 @@ DetectorStream::DetectorStream(const DetectorJob& job, StreamOutcome& outcome)
     workspace.flags.resize(std::size_t(stripRing_) * w);
     workspace.columns.resize(w);
     workspace.counts.resize(w);
+    workspace.blocks.resize(w / kBlockColumns + 1);
     passOne_ = workspace.passOne.data();
     grayRing_ = workspace.grayRing.data();
     padded_ = workspace.padded.data();
@@ -124,6 +143,7 @@ DetectorStream::DetectorStream(const DetectorJob& job, StreamOutcome& outcome)
     flags_ = workspace.flags.data();
     columns_ = workspace.columns.data();
     counts_ = workspace.counts.data();
+    blocks_ = workspace.blocks.data();
 }
 
 void DetectorStream::Start(int top) {
@@ -228,6 +248,7 @@ void DetectorStream::ComputeStrip(int s) {
 void DetectorStream::MarkRow(int m) {
     if (job_.measurement) job_.levelGeometry->AddRow(GrayOf(m), m, out_.levels);
     CountRow(FlagsOf(m - 1), FlagsOf(m), FlagsOf(m + 1), width_, columns_, counts_);
+    LargestCountOfBlocks(counts_, width_, blocks_);
     int begin = 1, end = width_ - 1;
     if (job_.zone) {
         const RowSpan inside = CircleRowSpan(*job_.zone, m, width_);
@@ -235,13 +256,13 @@ void DetectorStream::MarkRow(int m) {
         end = std::min(end, inside.end);
     }
     if (!job_.measurement) {
-        out_.marked += MarkRuns(counts_, begin, end, [&](int x0, int x1) { out_.pending.push_back({m, x0, x1}); });
+        out_.marked += MarkRuns(counts_, blocks_, width_, begin, end, [&](int x0, int x1) { out_.pending.push_back({m, x0, x1}); });
         return;
     }
     std::vector<MarkRun>& runs = job_.measurement->rows[std::size_t(m)];
     const std::uint8_t* blurred = BlurredOf(m);
     const std::uint8_t* gray = GrayOf(m);
-    out_.marked += MarkRuns(counts_, begin, end,
+    out_.marked += MarkRuns(counts_, blocks_, width_, begin, end,
                             [&](int x0, int x1) { runs.push_back(MeasuredRun(blurred, gray, x0, x1)); });
 }
 

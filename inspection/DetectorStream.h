@@ -95,6 +95,7 @@ private:
     std::uint8_t* flags_;
     std::uint8_t* columns_;
     std::uint8_t* counts_;
+    std::uint8_t* blocks_;
 };
 
 // Paints marks into the frame.
