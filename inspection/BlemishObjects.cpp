@@ -166,15 +166,22 @@ std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const Inspe
 
     // Largest first, equal areas in reading order: a counting sort by area, which keeps
     // the order of equal keys and costs little when a noisy picture has countless specks.
+    // One huge region (a flat picture at threshold 0 or below) would make the counting
+    // array as long as its area, so a few large regions are sorted by comparison instead.
     long largest = 0;
     std::size_t count = 0;
     finder.ForEachRegion([&](const RegionSums& s) { largest = std::max(largest, s.area), ++count; });
-    std::vector<std::uint32_t> slot(std::size_t(largest) + 2, 0);
-    finder.ForEachRegion([&](const RegionSums& s) { ++slot[std::size_t(largest - s.area) + 1]; });
-    for (std::size_t i = 1; i < slot.size(); ++i) slot[i] += slot[i - 1];
+    const bool countingSort = std::size_t(largest) <= 8 * count + 65536;
+    std::vector<std::uint32_t> slot;
+    if (countingSort) {
+        slot.assign(std::size_t(largest) + 2, 0);
+        finder.ForEachRegion([&](const RegionSums& s) { ++slot[std::size_t(largest - s.area) + 1]; });
+        for (std::size_t i = 1; i < slot.size(); ++i) slot[i] += slot[i - 1];
+    }
     std::vector<Blemish> blemishes(count);
+    std::size_t next = 0;
     finder.ForEachRegion([&](const RegionSums& s) {
-        Blemish& b = blemishes[slot[std::size_t(largest - s.area)]++];
+        Blemish& b = blemishes[countingSort ? slot[std::size_t(largest - s.area)]++ : next++];
         b.area = s.area;
         b.x = double(s.twiceSumX) / (2.0 * double(s.area));
         b.y = double(s.twiceSumY) / (2.0 * double(s.area));
@@ -192,6 +199,9 @@ std::vector<Blemish> BlemishesOf(const MarkMeasurement& measurement, const Inspe
         }
         b.counted = b.area >= settings.criteria.minArea;
     });
+    if (!countingSort)
+        std::stable_sort(blemishes.begin(), blemishes.end(),
+                         [](const Blemish& a, const Blemish& b) { return a.area > b.area; });
     return blemishes;
 }
 

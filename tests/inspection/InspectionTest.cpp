@@ -204,6 +204,8 @@ TEST(InspectFrame, ObjectsAndMarksMatchAPlainFloodFill) {
         {97, 61, 251, 2, circle}, {120, 90, 2, 0, circle}, {2, 2, 251, -5, off}, {3, 40, 251, -1, circle},
         // Enough runs for the labelling to be cut into chunks, with regions across the seams.
         {400, 300, 5, -1, off}, {400, 300, 2, 0, circle},
+        // One region far larger than there are regions: sorted by comparison, not counting.
+        {640, 360, 3, -2, off},
     };
     const int threadsBefore = omp_get_max_threads();
     for (std::size_t i = 0; i < cases.size() * 3; ++i) {
