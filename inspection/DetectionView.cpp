@@ -50,7 +50,7 @@ void TForm2::FormCreate(QObject* /*sender*/) {
     resultThreshold_ = ThresholdValue;
     resultSettings_ = inspection_;
     result_ = InspectFrame(ViewOfImage(image1_), resultBlur_, resultThreshold_, resultSettings_,
-                           invalidReasons_ ? invalidReasons_() : std::vector<std::string>{});
+                           InvalidReasons());
     resultFrameKey_ = image1_.cacheKey();
     emit Inspected(*result_);
     image1Size_.setWidth(double(ViewWidth));
@@ -122,7 +122,7 @@ void TForm2::paintEvent(QPaintEvent* event) {
         toView = [this, sx, sy](QPointF p) { return QPointF(pictureRect_.x() + p.x() * sx, pictureRect_.y() + p.y() * sy); };
     }
     if (DetectEnabled == 1 && result_ && result_->width == image1_.width() && result_->height == image1_.height())
-        DrawInspectionOverlay(painter, *result_, toView, scale, QRectF(rect()), inspection_.centreFraction);
+        DrawInspectionOverlay(painter, *result_, toView, scale, QRectF(rect()), resultSettings_.centreFraction);
     if (zoom_.Zoomed()) {
         // The zoom factor, bottom right (the camera's frame size and rate take the left).
         const QString factor = QString::number(zoom_.Factor(), 'f', 1) + "x";

@@ -61,6 +61,10 @@ public:
     void SetInvalidReasonsSource(std::function<std::vector<std::string>()> source) {
         invalidReasons_ = std::move(source);
     }
+    // Those reasons as they stand now.
+    std::vector<std::string> InvalidReasons() const {
+        return invalidReasons_ ? invalidReasons_() : std::vector<std::string>{};
+    }
 
     // The inspection the detector runs with (zone, criteria); used from the next frame.
     void SetInspectionSettings(const InspectionSettings& settings) { inspection_ = settings; }

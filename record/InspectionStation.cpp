@@ -63,7 +63,7 @@ bool InspectionStation::Save(const QString& serial) {
     // The frame in view with its marks and the result made on it, with the parameters it
     // was made with. When there is none for this very frame (detection off, or a new
     // picture arrived since), the frame is inspected now on a copy, so that a record
-    // always carries the verdict of its own picture.
+    // always carries the verdict of its own picture, a drifted camera's "invalid" included.
     QImage frame = view_.Image1Bitmap();
     InspectionResult result;
     int blur = GaussianBlurIdx, threshold = ThresholdValue;
@@ -74,7 +74,7 @@ bool InspectionStation::Save(const QString& serial) {
         inspection = view_.LastResultSettings();
     } else {
         frame = frame.copy();
-        result = InspectFrame(ViewOfImage(frame), blur, threshold, inspection);
+        result = InspectFrame(ViewOfImage(frame), blur, threshold, inspection, view_.InvalidReasons());
     }
     const PictureSource source = source_ ? source_() : PictureSource{};
     RecordContext context;

@@ -1,8 +1,10 @@
 #pragma once
 // The station's settings in the settings file, in sections of their own after the
 // program's original ones: "Inspection" (zone, criteria, picture check) and "Records".
-// A file without them reads as the defaults; a value that is missing, not a number or
-// out of its range reads as its default.
+// A file without them reads as the defaults; a value that is missing or not a number
+// reads as its default, and Inspection values that the settings check refuses together
+// (out of range, or a window whose minimum exceeds its maximum) give that whole section's
+// defaults.
 
 #include "ProfileDocument.h"
 #include "StationSettings.h"

@@ -51,7 +51,8 @@ const char* const kInspectUsage =
     "\n"
     "Exit status: 0 when every picture passes, 3 when any fails or is invalid, 1 when any\n"
     "picture could not be read or an output could not be written (1 wins over 3), 2 for\n"
-    "wrong arguments.\n";
+    "wrong arguments and for an output that would replace an input (refused before any\n"
+    "work).\n";
 
 namespace {
 

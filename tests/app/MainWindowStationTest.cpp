@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QProcess>
+#include <QTest>
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.h"
 #include "DetectorParameters.h"
 #include "ErrorReport.h"
+#include "InspectionOverlay.h"
 #include "InspectionStation.h"
 #include "RecordingDesktop.h"
 
@@ -122,6 +127,56 @@ TEST_F(MainWindowStationTest, ASavedRecordIsTheInspectorsReportForTheSamePicture
     ASSERT_TRUE(inspector.waitForFinished(60000));
     const auto report = nlohmann::ordered_json::parse(inspector.readAllStandardOutput().toStdString());
     EXPECT_EQ(record, report["pictures"][0]);
+}
+
+// The Ctrl key in the real window brings the rings and the badge; pressed again, they go.
+TEST_F(MainWindowStationTest, RingsAndBadgeFollowTheCtrlKeyInTheWindow) {
+    TVistrel_Form& form = Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Show(WritePicture("spot.png", SpotPicture(160, 120)));
+    auto shown = [&] { return form.Form2().grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto pressCtrl = [&] {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(form.BitBtn1, &event);
+    };
+    Tick();
+    EXPECT_EQ(PixelsOf(shown(), kRingColour.rgb()), 0);
+    EXPECT_EQ(PixelsOf(shown(), kFailColour.rgb()), 0);
+
+    pressCtrl();
+    ASSERT_EQ(DetectEnabled, 1);
+    Tick();
+    const QImage on = shown();
+    EXPECT_GT(PixelsOf(on, kRingColour.rgb()), 20) << "a ring around the spot";
+    EXPECT_GT(PixelsOf(on, kFailColour.rgb()), 200) << "the red badge";
+
+    pressCtrl();
+    ASSERT_EQ(DetectEnabled, 0);
+    Tick();
+    const QImage off = shown();
+    EXPECT_EQ(PixelsOf(off, kRingColour.rgb()), 0);
+    EXPECT_EQ(PixelsOf(off, kFailColour.rgb()), 0);
+}
+
+// With detection off the frame is inspected when it is saved; a camera whose settings
+// drifted must make that record invalid as it makes the live verdict.
+TEST_F(MainWindowStationTest, ASaveWithDetectionOffCarriesTheInvalidReasonsOfTheLiveVerdict) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    QImage clean(64, 48, QImage::Format_RGB32);
+    clean.fill(qRgb(150, 150, 150));  // passes on its own
+    Show(WritePicture("clean.png", clean));
+    form.Form2().SetInvalidReasonsSource([] { return std::vector<std::string>{"camera settings changed"}; });
+    DetectEnabled = 0;
+    Tick();
+    dialogs.textAnswers = {QString("S2")};
+    form.SaveResult1->trigger();
+    ASSERT_EQ(Records().size(), 1) << dialogs.errors.join('\n').toStdString();
+    QFile file(QDir(ResultsFolder()).filePath(Records()[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto record = nlohmann::json::parse(file.readAll().toStdString());
+    EXPECT_EQ(record["verdict"], "invalid");
+    EXPECT_EQ(record["reasons"], nlohmann::json::array({"camera settings changed"}));
 }
 
 TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedOnceForAutomaticSaves) {
