@@ -75,8 +75,12 @@ public:
         const int chunkCount = runCount >= kRunsWorthThreading ? std::max(1, omp_get_max_threads()) : 1;
         chunkRows_.clear();
         chunkFirstRun_.clear();
+        // Chunks of about equal numbers of runs: the marks of a picture may crowd into a
+        // few of its rows.
         for (int c = 0; c <= chunkCount; ++c) {
-            chunkRows_.push_back(rows.size() * std::size_t(c) / std::size_t(chunkCount));
+            const std::size_t target = runCount * std::size_t(c) / std::size_t(chunkCount);
+            const std::size_t row = std::size_t(std::lower_bound(firstRun_.begin(), firstRun_.end() - 1, target) - firstRun_.begin());
+            chunkRows_.push_back(c == chunkCount ? rows.size() : row);
             chunkFirstRun_.push_back(firstRun_[chunkRows_.back()]);
         }
         parts_.resize(std::size_t(chunkCount));

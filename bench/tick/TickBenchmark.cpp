@@ -137,10 +137,15 @@ void BM_DetectBlemishesOnly(benchmark::State& state) {
 
 // The whole inspection (marks, blemish objects, levels, verdict) on the same frame.
 void BM_InspectFrameOnly(benchmark::State& state) {
-    OnFreshFrames(state, [](BitmapView frame) {
+    long marked = 0;
+    std::size_t blemishes = 0;
+    OnFreshFrames(state, [&](BitmapView frame) {
         const InspectionResult result = InspectFrame(frame, GaussianBlurIdx, ThresholdValue, {});
         benchmark::DoNotOptimize(result.blemishes.data());
+        marked = result.marked, blemishes = result.blemishes.size();
     });
+    state.counters["marked"] = double(marked);
+    state.counters["blemishes"] = double(blemishes);
 }
 
 void BM_ViewPrepareDisplay(benchmark::State& state) {
