@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "ViewTexts.h"
 
@@ -15,6 +17,32 @@ QString BadgeText(const InspectionResult& result) {
                                               : ViewTextOf(ViewText::Blemishes).arg(result.counted);
     return ViewTextOf(word) + "  " + QString(count).replace("%2", QString::number(LargestCountedArea(result)));
 }
+
+namespace {
+
+// A ring `across` view pixels wide, drawn once and kept: stroking a 2-pixel circle
+// costs far more than copying its few pixels, and most rings have the smallest width.
+// Used on the GUI thread only.
+const QImage& RingImage(double across) {
+    static std::map<int, QImage> rings;  // by width in half pixels
+    const int key = int(std::lround(across * 2));
+    auto found = rings.find(key);
+    if (found != rings.end()) return found->second;
+    if (rings.size() >= 256) rings.clear();  // a zoom through many sizes
+    const double width = key / 2.0;
+    const int side = int(std::ceil(width)) + 4;
+    QImage ring(side, side, QImage::Format_ARGB32_Premultiplied);
+    ring.fill(Qt::transparent);
+    QPainter painter(&ring);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kRingColour, 2.0));
+    painter.drawEllipse(QPointF(side / 2.0, side / 2.0), width / 2, width / 2);
+    painter.end();
+    return rings.emplace(key, std::move(ring)).first->second;
+}
+
+}  // namespace
 
 void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
                            const std::function<QPointF(QPointF)>& toView, double scale, const QRectF& view,
@@ -37,14 +65,15 @@ void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
     // Rings for the largest blemishes in view. A picture full of specks (a noisy camera
     // at a low threshold) would otherwise cost a paint far longer than a frame; the badge
     // still counts them all.
-    painter.setPen(QPen(kRingColour, 2.0));
     int rings = 0;
     for (const Blemish& b : result.blemishes) {
         if (!b.counted) continue;
         const double across = std::max({kMinRingDiameter, (std::max(b.width, b.height) + 2) * scale});
         const QPointF centre = toView({b.x, b.y});
         if (!view.adjusted(-across, -across, across, across).contains(centre)) continue;
-        painter.drawEllipse(centre, across / 2, across / 2);
+        const QImage& ring = RingImage(across);
+        painter.drawImage(QPointF(std::round(centre.x() - ring.width() / 2.0), std::round(centre.y() - ring.height() / 2.0)),
+                          ring);
         if (++rings == kMaxRings) break;
     }
 
