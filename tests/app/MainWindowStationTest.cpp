@@ -159,6 +159,22 @@ TEST_F(MainWindowStationTest, RingsAndBadgeFollowTheCtrlKeyInTheWindow) {
     EXPECT_EQ(PixelsOf(off, kFailColour.rgb()), 0);
 }
 
+// F9 saves without Ctrl (every key pressed with Ctrl switches detection instead).
+TEST_F(MainWindowStationTest, F9SavesAResultAndLeavesDetectionAlone) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    Show(WritePicture("spot.png", SpotPicture()));
+    DetectEnabled = 1;
+    Tick();
+    dialogs.textAnswers = {QString("F9-1")};
+    QTest::keyClick(&form, Qt::Key_F9);
+    EXPECT_EQ(DetectEnabled, 1);
+    ASSERT_EQ(Records().size(), 1) << dialogs.errors.join('\n').toStdString();
+    EXPECT_TRUE(Records()[0].endsWith("_F9-1.json"));
+}
+
 // With detection off the frame is inspected when it is saved; a camera whose settings
 // drifted must make that record invalid as it makes the live verdict.
 TEST_F(MainWindowStationTest, ASaveWithDetectionOffCarriesTheInvalidReasonsOfTheLiveVerdict) {

@@ -99,6 +99,24 @@ class Inspector(unittest.TestCase):
         self.assertEqual(dusty["reasons"], [f"{len(areas)} blemishes, at most 0 allowed"])
         self.assertIn("4 pictures: 1 pass, 1 fail, 0 invalid, 2 errors", r.stdout)
 
+    def test_any_number_of_jobs_gives_the_same_report_and_pictures(self):
+        # Workers share nothing but the report: its order, figures and marked copies must
+        # not depend on how many inspect at once, with the zone found per picture too.
+        inputs = [os.path.join(SAMPLES, n) for n in sorted(os.listdir(SAMPLES)) if n.endswith(".png")]
+        inputs += [self.good, self.dusty, self.broken]
+        results = {}
+        for jobs in ("1", "2", "5"):
+            out, report = self.path("out" + jobs), self.path("report" + jobs + ".json")
+            r = run("-j", jobs, "--zone", "auto", "-o", out, "--report", report, *inputs)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            with open(report) as f:
+                doc = json.load(f)
+            pictures = {n: digest(os.path.join(out, n)) for n in sorted(os.listdir(out))}
+            results[jobs] = (doc, pictures)
+        self.assertEqual(len(results["1"][1]), len(inputs) - 1)
+        self.assertEqual(results["2"], results["1"])
+        self.assertEqual(results["5"], results["1"])
+
     def test_exit_status_by_verdict(self):
         dark = self.path("dark.png")
         write_png(dark, 64, 48, lambda x, y: 10)
