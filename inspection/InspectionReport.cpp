@@ -111,7 +111,7 @@ void ReportSummary::Add(Verdict verdict) {
 }
 
 ReportJson ReportDocument(const std::string& version, ReportJson settings, ReportJson pictures,
-                          const ReportSummary& summary) {
+                          const ReportSummary& summary, const std::vector<std::string>& inputErrors) {
     ReportJson json;
     json["program"] = "vistrel-inspect";
     json["version"] = version;
@@ -122,6 +122,7 @@ ReportJson ReportDocument(const std::string& version, ReportJson settings, Repor
                        {"fail", summary.fail},
                        {"invalid", summary.invalid},
                        {"error", summary.error}};
+    if (!inputErrors.empty()) json["input_errors"] = inputErrors;
     return json;
 }
 

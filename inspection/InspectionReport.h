@@ -25,9 +25,11 @@ struct ReportSummary {
     void Add(Verdict verdict);
 };
 
-// The whole document: program, version, settings, pictures, summary.
+// The whole document: program, version, settings, pictures, summary; then, only when
+// some inputs named no picture (a folder that cannot be read or holds none), their
+// messages as "input_errors".
 ReportJson ReportDocument(const std::string& version, ReportJson settings, ReportJson pictures,
-                          const ReportSummary& summary);
+                          const ReportSummary& summary, const std::vector<std::string>& inputErrors = {});
 
 // CSV: one row a picture, fields quoted where they need it, lines ended by CRLF.
 std::string CsvHeader(const std::vector<std::string>& extraColumns = {});

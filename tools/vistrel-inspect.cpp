@@ -173,9 +173,11 @@ int main(int argc, char** argv) {
                 if (!outcomes[i].outputError.isEmpty()) entry["output_error"] = outcomes[i].outputError.toStdString();
                 pictures.push_back(std::move(entry));
             }
+            std::vector<std::string> inputErrors;
+            for (const QString& p : plan.problems) inputErrors.push_back(p.toStdString());
             const ReportJson document = ReportDocument(
                 VISTREL_VERSION, SettingsJson(options.blur, options.threshold, options.settings), std::move(pictures),
-                summary);
+                summary, inputErrors);
             // Names that are not UTF-8 must not stop the report: invalid bytes are replaced.
             report = QByteArray::fromStdString(document.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n");
         }

@@ -176,6 +176,21 @@ class Inspector(unittest.TestCase):
         with open(report) as f:
             self.assertEqual([p["file"] for p in json.load(f)["pictures"]], [os.path.join(folder, "a.png")])
 
+    def test_folders_without_pictures_are_listed_in_the_report(self):
+        empty, report = self.path("empty"), self.path("r.json")
+        os.makedirs(empty)
+        r = run("--report", report, empty, self.good)
+        self.assertEqual(r.returncode, 1, "a folder without pictures is an error")
+        self.assertIn('no pictures in folder "' + empty + '"', r.stderr)
+        with open(report) as f:
+            doc = json.load(f)
+        self.assertEqual(list(doc), ["program", "version", "settings", "pictures", "summary", "input_errors"])
+        self.assertEqual(doc["input_errors"], ['no pictures in folder "' + empty + '"'])
+        self.assertEqual(doc["summary"]["pictures"], 1)
+        r = run("--report", report, self.good)
+        with open(report) as f:
+            self.assertNotIn("input_errors", json.load(f), "only when there are any")
+
     def test_short_options_take_attached_values(self):
         out = self.path("out")
         r = run("-j1", "-o" + out, self.good)
