@@ -22,7 +22,9 @@ namespace {
 
 // A ring `across` view pixels wide, drawn once and kept: stroking a 2-pixel circle
 // costs far more than copying its few pixels, and most rings have the smallest width.
-// Used on the GUI thread only.
+// Only small rings are kept (a zoomed view can make rings thousands of pixels wide, few
+// of them); used on the GUI thread only.
+constexpr double kLargestKeptRing = 64;
 const QImage& RingImage(double across) {
     static std::map<int, QImage> rings;  // by width in half pixels
     const int key = int(std::lround(across * 2));
@@ -71,9 +73,14 @@ void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
         const double across = std::max({kMinRingDiameter, (std::max(b.width, b.height) + 2) * scale});
         const QPointF centre = toView({b.x, b.y});
         if (!view.adjusted(-across, -across, across, across).contains(centre)) continue;
-        const QImage& ring = RingImage(across);
-        painter.drawImage(QPointF(std::round(centre.x() - ring.width() / 2.0), std::round(centre.y() - ring.height() / 2.0)),
-                          ring);
+        if (across <= kLargestKeptRing) {
+            const QImage& ring = RingImage(across);
+            painter.drawImage(QPointF(std::round(centre.x() - ring.width() / 2.0), std::round(centre.y() - ring.height() / 2.0)),
+                              ring);
+        } else {
+            painter.setPen(QPen(kRingColour, 2.0));
+            painter.drawEllipse(centre, across / 2, across / 2);
+        }
         if (++rings == kMaxRings) break;
     }
 
