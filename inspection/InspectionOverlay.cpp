@@ -22,15 +22,14 @@ namespace {
 
 // A ring `across` view pixels wide, drawn once and kept: stroking a 2-pixel circle
 // costs far more than copying its few pixels, and most rings have the smallest width.
-// Only small rings are kept (a zoomed view can make rings thousands of pixels wide, few
-// of them); used on the GUI thread only.
+// Only small rings are kept, at most one a half pixel of width up to this (a zoomed view
+// can make rings thousands of pixels wide, few of them); used on the GUI thread only.
 constexpr double kLargestKeptRing = 64;
 const QImage& RingImage(double across) {
     static std::map<int, QImage> rings;  // by width in half pixels
     const int key = int(std::lround(across * 2));
     auto found = rings.find(key);
     if (found != rings.end()) return found->second;
-    if (rings.size() >= 256) rings.clear();  // a zoom through many sizes
     const double width = key / 2.0;
     const int side = int(std::ceil(width)) + 4;
     QImage ring(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -67,6 +66,7 @@ void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
     // Rings for the largest blemishes in view. A picture full of specks (a noisy camera
     // at a low threshold) would otherwise cost a paint far longer than a frame; the badge
     // still counts them all.
+    painter.setPen(QPen(kRingColour, 2.0));  // for the rings too large to keep as images
     int rings = 0;
     for (const Blemish& b : result.blemishes) {
         if (!b.counted) continue;
@@ -78,7 +78,6 @@ void DrawInspectionOverlay(QPainter& painter, const InspectionResult& result,
             painter.drawImage(QPointF(std::round(centre.x() - ring.width() / 2.0), std::round(centre.y() - ring.height() / 2.0)),
                               ring);
         } else {
-            painter.setPen(QPen(kRingColour, 2.0));
             painter.drawEllipse(centre, across / 2, across / 2);
         }
         if (++rings == kMaxRings) break;

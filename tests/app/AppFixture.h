@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -104,6 +106,12 @@ inline int PixelsOf(const QImage& image, QRgb value) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == value;
     return count;
+}
+
+// A key pressed on `receiver`, as the window system delivers it.
+inline void KeyDown(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+    QApplication::sendEvent(receiver, &event);
 }
 
 // Pixels of `frame` that carry the detector's mark (B 0, G 0, R 255, A 136).

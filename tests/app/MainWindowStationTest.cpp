@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QProcess>
 #include <QTest>
@@ -41,6 +39,12 @@ protected:
         window->Loadfile1->trigger();
     }
     QStringList Records() const { return QDir(ResultsFolder()).entryList({"*.json"}, QDir::Files, QDir::Name); }
+    // The text of the first saved record.
+    QByteArray FirstRecordText() const {
+        QFile file(QDir(ResultsFolder()).filePath(Records().value(0)));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        return file.readAll();
+    }
 };
 
 TEST_F(MainWindowStationTest, EveryTurnToFailSavesOnceAndOnlyThen) {
@@ -91,9 +95,7 @@ TEST_F(MainWindowStationTest, SaveResultAsksForTheSerialNumberAndProposesTheNext
     EXPECT_EQ(Records().size(), 1);
     EXPECT_EQ(dialogs.textProposals, QStringList({"", "LENS-0042"}));
 
-    QFile record(QDir(ResultsFolder()).filePath(Records()[0]));
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    const QByteArray json = record.readAll();
+    const QByteArray json = FirstRecordText();
     EXPECT_TRUE(json.contains("\"file\": \"" + spotted.toUtf8() + "\"")) << json.toStdString();
     EXPECT_TRUE(json.contains("\"verdict\": \"fail\""));
     EXPECT_TRUE(json.contains("\"station\": \"Line 3\""));
@@ -114,9 +116,7 @@ TEST_F(MainWindowStationTest, ASavedRecordIsTheInspectorsReportForTheSamePicture
     dialogs.textAnswers = {QString("S1")};
     form.SaveResult1->trigger();
     ASSERT_EQ(Records().size(), 1) << dialogs.errors.join('\n').toStdString();
-    QFile file(QDir(ResultsFolder()).filePath(Records()[0]));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    auto record = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    auto record = nlohmann::ordered_json::parse(FirstRecordText().toStdString());
     for (const char* added : {"serial", "operator", "station", "time", "source", "program", "version", "parameters"})
         record.erase(added);
 
@@ -136,22 +136,18 @@ TEST_F(MainWindowStationTest, RingsAndBadgeFollowTheCtrlKeyInTheWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     Show(WritePicture("spot.png", SpotPicture(160, 120)));
     auto shown = [&] { return form.Form2().grab().toImage().convertToFormat(QImage::Format_RGB32); };
-    auto pressCtrl = [&] {
-        QKeyEvent event(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-        QApplication::sendEvent(form.BitBtn1, &event);
-    };
     Tick();
     EXPECT_EQ(PixelsOf(shown(), kRingColour.rgb()), 0);
     EXPECT_EQ(PixelsOf(shown(), kFailColour.rgb()), 0);
 
-    pressCtrl();
+    KeyDown(form.BitBtn1, Qt::Key_Control, Qt::ControlModifier);
     ASSERT_EQ(DetectEnabled, 1);
     Tick();
     const QImage on = shown();
     EXPECT_GT(PixelsOf(on, kRingColour.rgb()), 20) << "a ring around the spot";
     EXPECT_GT(PixelsOf(on, kFailColour.rgb()), 200) << "the red badge";
 
-    pressCtrl();
+    KeyDown(form.BitBtn1, Qt::Key_Control, Qt::ControlModifier);
     ASSERT_EQ(DetectEnabled, 0);
     Tick();
     const QImage off = shown();
@@ -188,9 +184,7 @@ TEST_F(MainWindowStationTest, ASaveWithDetectionOffCarriesTheInvalidReasonsOfThe
     dialogs.textAnswers = {QString("S2")};
     form.SaveResult1->trigger();
     ASSERT_EQ(Records().size(), 1) << dialogs.errors.join('\n').toStdString();
-    QFile file(QDir(ResultsFolder()).filePath(Records()[0]));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto record = nlohmann::json::parse(file.readAll().toStdString());
+    const auto record = nlohmann::json::parse(FirstRecordText().toStdString());
     EXPECT_EQ(record["verdict"], "invalid");
     EXPECT_EQ(record["reasons"], nlohmann::json::array({"camera settings changed"}));
 }

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -191,11 +190,6 @@ TEST_F(MainWindowTest, SecondWindowIsRefusedAndTouchesNothing) {
 }
 
 // ---- Ctrl switches detection --------------------------------------------------------
-
-void KeyDown(QWidget* receiver, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false) {
-    QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
-    QApplication::sendEvent(receiver, &event);
-}
 
 class CtrlKeyTest : public AppTest {
 protected:
