@@ -141,12 +141,22 @@ void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShar
 long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const ZoneSettings* zoneSettings,
             MarkMeasurement* measurement) {
     if (measurement) {
-        std::vector<std::vector<MarkRun>> rows = std::move(measurement->rows);  // keeps their memory
+        // The run lists and the labels keep their memory.
+        std::vector<std::vector<MarkRun>> rows = std::move(measurement->rows);
+        std::vector<ThreadLabels> labels = std::move(measurement->labels);
+        RegionIndex regions = std::move(measurement->regions);
         *measurement = MarkMeasurement{};
         measurement->rows = std::move(rows);
+        measurement->labels = std::move(labels);
+        measurement->regions = std::move(regions);
+        for (ThreadLabels& thread : measurement->labels) thread.used = 0;
     }
     if (frame.empty()) {
-        if (measurement) measurement->rows.clear();
+        if (measurement) {
+            measurement->rows.clear();
+            measurement->regions.Join(measurement->labels, measurement->rows);
+            measurement->labelled = true;
+        }
         return 0;
     }
     const int width = frame.width;
@@ -193,7 +203,13 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     // Bands of slots no helper takes (more threads asked for than there are) are taken over.
     const int threadCount = threaded ? std::max(1, omp_get_max_threads()) : 1;
     if (int(shares.size()) < threadCount) shares = std::vector<ThreadShare>(std::size_t(threadCount));
+    if (measurement && int(measurement->labels.size()) < threadCount) measurement->labels.resize(std::size_t(threadCount));
+    for (int t = 0; t < threadCount; ++t) shares[t].outcome.labels = measurement ? &measurement->labels[t] : nullptr;
     MarkAllRows(job, threadCount, shares);
+    if (measurement) {
+        measurement->regions.Join(measurement->labels, measurement->rows);
+        measurement->labelled = true;
+    }
 
     long marked = 0;
     LevelSums levelSums;

@@ -91,7 +91,32 @@ void PaintRun(std::uint8_t* row, int x0, int x1) {
 }
 
 // The run x0..x1 of marks with its contrasts: blurred gray level minus gray level.
-MarkRun MeasuredRun(const std::uint8_t* blurred, const std::uint8_t* gray, int x0, int x1) {
+// Most runs are a few pixels long; those of up to eight within the row's first `width`
+// are measured eight lanes at once, without a loop whose end would be mispredicted.
+MarkRun MeasuredRun(const std::uint8_t* blurred, const std::uint8_t* gray, int x0, int x1, int width) {
+    const int length = x1 - x0 + 1;
+    if (length <= 8 && x0 + 8 <= width) {
+        typedef short Lanes __attribute__((vector_size(16)));
+        typedef std::uint8_t Bytes __attribute__((vector_size(8)));
+        Bytes b, g;
+        std::memcpy(&b, blurred + x0, sizeof b);
+        std::memcpy(&g, gray + x0, sizeof g);
+        const Lanes contrast = __builtin_convertvector(b, Lanes) - __builtin_convertvector(g, Lanes);
+        const Lanes inRun = Lanes{0, 1, 2, 3, 4, 5, 6, 7} < short(length);
+        Lanes largest = inRun ? contrast : Lanes{} - 255;
+        Lanes sum = inRun ? contrast : Lanes{};  // at most 8 x 255: no overflow
+        auto fold = [&](Lanes other, Lanes otherSum) {
+            largest = largest > other ? largest : other;
+            sum += otherSum;
+        };
+        fold(__builtin_shufflevector(largest, largest, 4, 5, 6, 7, 0, 1, 2, 3),
+             __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 0, 1, 2, 3));
+        fold(__builtin_shufflevector(largest, largest, 2, 3, 0, 1, 2, 3, 0, 1),
+             __builtin_shufflevector(sum, sum, 2, 3, 0, 1, 2, 3, 0, 1));
+        fold(__builtin_shufflevector(largest, largest, 1, 0, 1, 0, 1, 0, 1, 0),
+             __builtin_shufflevector(sum, sum, 1, 0, 1, 0, 1, 0, 1, 0));
+        return MarkRun{x0, x1, largest[0], sum[0]};
+    }
     MarkRun run{x0, x1, -255, 0};
     for (int x = x0; x <= x1; ++x) {
         const int contrast = int(blurred[x]) - int(gray[x]);
@@ -263,7 +288,10 @@ void DetectorStream::MarkRow(int m) {
     const std::uint8_t* blurred = BlurredOf(m);
     const std::uint8_t* gray = GrayOf(m);
     out_.marked += MarkRuns(counts_, blocks_, width_, begin, end,
-                            [&](int x0, int x1) { runs.push_back(MeasuredRun(blurred, gray, x0, x1)); });
+                            [&](int x0, int x1) { runs.push_back(MeasuredRun(blurred, gray, x0, x1, width_)); });
+    // The row above is this stream's own unless m starts a stretch.
+    LabelledStretch& stretch = out_.labels->StretchFor(m);
+    stretch.AddRow(runs, m > stretch.top ? &job_.measurement->rows[std::size_t(m) - 1] : nullptr);
 }
 
 void PaintRuns(BitmapView frame, const std::vector<PendingRun>& runs) {

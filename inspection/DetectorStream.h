@@ -11,6 +11,7 @@
 //
 // Streams only read the frame: the marks they find are painted once every stream has
 // finished (PaintRuns), as streams on other threads may still be reading those rows.
+// While measuring, a stream also labels the regions of its runs row by row (RunLabels.h).
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,7 @@ struct StreamOutcome {
     long marked = 0;
     LevelSums levels;                 // of the rows it marked, while measuring
     std::vector<PendingRun> pending;  // its marks, unless measuring (then they are in the runs)
+    ThreadLabels* labels = nullptr;   // while measuring: where its runs' regions are labelled
 };
 
 class DetectorStream {

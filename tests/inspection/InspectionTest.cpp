@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <numbers>
+#include <numeric>
+#include <random>
 
 #include "BlemishDetector.h"
 #include "BlemishObjects.h"
@@ -112,6 +115,60 @@ TEST(BlemishObjects, RegionsOfTheZone) {
     EXPECT_EQ(b[2].region, BlemishRegion::Outer);   // (72.5, 60.5): 24.9 away
 }
 
+// The detector labels the rows in stretches, one per stretch of rows a thread marks, in
+// whatever order the threads get to them. Cut anywhere and made in any order, stretches
+// must give the regions of one stretch over all rows, in the same order.
+TEST(BlemishObjects, StretchesCutAnywhereGiveTheRegionsOfOneStretch) {
+    std::mt19937 rng(11);
+    constexpr int kRows = 40;
+    // Random runs, dense enough for regions to wind across many rows and seams.
+    std::vector<std::vector<MarkRun>> rows(kRows);
+    for (auto& runs : rows)
+        for (int x = int(rng() % 3); x < 60; x += 2 + int(rng() % 4)) {
+            const int x1 = x + int(rng() % 3);
+            runs.push_back({x, x1, int(rng() % 20), int(rng() % 50)});
+            x = x1;
+        }
+    auto regionsOf = [](const MarkMeasurement& m) {
+        std::vector<std::array<long, 8>> regions;
+        m.regions.ForEachRegion(m.labels, [&](const RegionSums& s) {
+            regions.push_back({s.area, long(s.twiceSumX), long(s.twiceSumY), s.left, s.right, s.top, s.bottom,
+                               long(s.contrastSum)});
+        });
+        return regions;
+    };
+    MarkMeasurement whole = Runs(rows);
+    whole.labels.assign(1, ThreadLabels{});
+    for (int y = 0; y < kRows; ++y) {
+        LabelledStretch& s = whole.labels[0].StretchFor(y);
+        s.AddRow(whole.rows[std::size_t(y)], y > s.top ? &whole.rows[std::size_t(y) - 1] : nullptr);
+    }
+    whole.regions.Join(whole.labels, whole.rows);
+    const auto expected = regionsOf(whole);
+    ASSERT_GT(expected.size(), 10u);
+
+    for (int trial = 0; trial < 50; ++trial) {
+        // Cuts at random rows; stretches dealt to three threads and labelled in a shuffled order.
+        std::vector<int> cuts = {0, kRows};
+        for (int i = 0; i < 1 + trial % 8; ++i) cuts.push_back(int(rng() % kRows));
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        std::vector<std::size_t> order(cuts.size() - 1);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), rng);
+        MarkMeasurement cut = Runs(rows);
+        cut.labels.assign(3, ThreadLabels{});
+        for (std::size_t k : order) {
+            ThreadLabels& thread = cut.labels[rng() % 3];
+            LabelledStretch& s = thread.Open(cuts[k]);
+            for (int y = cuts[k]; y < cuts[k + 1]; ++y)
+                s.AddRow(cut.rows[std::size_t(y)], y > s.top ? &cut.rows[std::size_t(y) - 1] : nullptr);
+        }
+        cut.regions.Join(cut.labels, cut.rows);
+        EXPECT_EQ(regionsOf(cut), expected) << "trial " << trial;
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Against a plain computation: the marks of the reference detector, limited to the
 // zone, grouped by a flood fill.
@@ -202,7 +259,7 @@ TEST(InspectFrame, ObjectsAndMarksMatchAPlainFloodFill) {
     const std::vector<Case> cases = {
         {97, 61, 251, 2, off}, {97, 61, 3, 1, off}, {120, 90, 5, -1, off},  // threshold -1: huge regions
         {97, 61, 251, 2, circle}, {120, 90, 2, 0, circle}, {2, 2, 251, -5, off}, {3, 40, 251, -1, circle},
-        // Enough runs for the labelling to be cut into chunks, with regions across the seams.
+        // Tall enough to be cut into several stretches of rows, with regions across the seams.
         {400, 300, 5, -1, off}, {400, 300, 2, 0, circle},
         // One region far larger than there are regions: sorted by comparison, not counting.
         {640, 360, 3, -2, off},
