@@ -75,18 +75,69 @@ private:
     std::atomic<std::uint64_t> range_{0};
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct ThreadShare {
     UnitQueue band;
     StreamOutcome outcome;
 };
 
-void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShare>& shares) {
+// How long each unit took in the last call of the same shape on this thread, so that the
+// next call cuts its bands to take about equally long. The marks of a picture may crowd
+// into a few of its rows (a noisy top, a lens's rim), and their runs and regions cost
+// more than the blur; bands of equal rows would leave one thread working alone at the
+// end, since taking over only part of a band costs the blur rows above its start. A
+// live camera's or a picture file's frames change little from one call to the next.
+struct UnitTimes {
+    int width = 0, height = 0, stripRows = 0;
+    bool measuring = false;
+    std::vector<double> seconds;  // of each unit; 0 where unknown
+
+    bool Fits(const DetectorJob& job, int stripRows_) const {
+        return width == job.frame.width && height == job.frame.height && stripRows == stripRows_ &&
+               measuring == (job.measurement != nullptr);
+    }
+};
+
+// The first unit of each thread's band (and the unit count last): cut at equal shares of
+// the last call's times where they are known, else at equal numbers of units. A unit that
+// took far longer than the others was most likely held up by other work on its core, so
+// no unit counts for more than a few times the median.
+std::vector<int> CutBands(const UnitTimes& last, bool known, int unitCount, int threadCount) {
+    std::vector<int> starts(static_cast<std::size_t>(threadCount) + 1);
+    for (int t = 0; t <= threadCount; ++t) starts[t] = unitCount * t / threadCount;
+    if (!known || unitCount < threadCount) return starts;
+    std::vector<double> sorted = last.seconds;
+    std::nth_element(sorted.begin(), sorted.begin() + unitCount / 2, sorted.end());
+    const double most = 4 * sorted[std::size_t(unitCount / 2)];
+    if (!(most > 0)) return starts;
+    double total = 0;
+    for (double s : last.seconds) total += std::min(s, most);
+    double sum = 0;
+    int unit = 0;
+    for (int t = 1; t < threadCount; ++t) {
+        const double target = total * t / threadCount;
+        // Past the unit that crosses the target when most of it lies before it.
+        while (unit < unitCount && sum + std::min(last.seconds[unit], most) / 2 < target)
+            sum += std::min(last.seconds[unit++], most);
+        starts[t] = std::clamp(unit, starts[t - 1], unitCount);
+    }
+    return starts;
+}
+
+void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShare>& shares, UnitTimes& times) {
     const int height = job.frame.height;
     const int stripRows = DetectorStream::StripRows(job.plan);
     const int unitCount = (std::max(height - 2, 0) + stripRows - 1) / stripRows;
     auto unitTop = [&](int unit) { return 1 + unit * stripRows; };
+    const bool known = times.Fits(job, stripRows) && int(times.seconds.size()) == unitCount &&
+                       std::all_of(times.seconds.begin(), times.seconds.end(), [](double s) { return s > 0; });
+    const std::vector<int> bands = CutBands(times, known, unitCount, threadCount);
+    times.width = job.frame.width, times.height = height, times.stripRows = stripRows;
+    times.measuring = job.measurement != nullptr;
+    times.seconds.assign(static_cast<std::size_t>(unitCount), 0.0);
     for (int t = 0; t < threadCount; ++t) {
-        shares[t].band.Reset(unitCount * t / threadCount, unitCount * (t + 1) / threadCount);
+        shares[t].band.Reset(bands[t], bands[t + 1]);
         shares[t].outcome.marked = 0;
         shares[t].outcome.levels = LevelSums{};
         shares[t].outcome.pending.clear();
@@ -94,15 +145,17 @@ void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShar
     // A stream of its own for a part no shorter than the blur rows a new start computes.
     const int worthTakingOver = (job.plan.reachBefore + job.plan.reachAfter + stripRows - 1) / stripRows;
 
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point callStarted = Clock::now();
     std::vector<int> bandStarts(static_cast<std::size_t>(threadCount));
     for (int t = 0; t < threadCount; ++t) bandStarts[t] = shares[t].band.Left().first;
     auto work = [&](int self) {
         DetectorStream stream(job, shares[self].outcome);
         auto markUnits = [&](int first, int end) {
+            const Clock::time_point begun = Clock::now();
             if (stream.next() != unitTop(first)) stream.Start(unitTop(first));
             stream.MarkRowsUpTo(unitTop(end));
+            const double each = std::chrono::duration<double>(Clock::now() - begun).count() / (end - first);
+            for (int unit = first; unit < end; ++unit) times.seconds[std::size_t(unit)] = each;
         };
         const Clock::time_point started = Clock::now();
         int unit = 0, ownUnits = 0;
@@ -205,7 +258,8 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     if (int(shares.size()) < threadCount) shares = std::vector<ThreadShare>(std::size_t(threadCount));
     if (measurement && int(measurement->labels.size()) < threadCount) measurement->labels.resize(std::size_t(threadCount));
     for (int t = 0; t < threadCount; ++t) shares[t].outcome.labels = measurement ? &measurement->labels[t] : nullptr;
-    MarkAllRows(job, threadCount, shares);
+    static thread_local UnitTimes callerTimes;  // of this thread's calls, like the shares
+    MarkAllRows(job, threadCount, shares, callerTimes);
     if (measurement) {
         measurement->regions.Join(measurement->labels, measurement->rows);
         measurement->labelled = true;

@@ -136,6 +136,33 @@ TEST(Differential, AnyNumberOfBandsMatchesReference) {
     omp_set_num_threads(threadsBefore);
 }
 
+// The bands of a call are cut by how long each strip of rows took in the call before on
+// a frame of the same size. Frames whose marks crowd into their top, then their bottom,
+// then nowhere, each cut by the times of the one before, must all give the same bytes.
+TEST(Differential, BandsCutByTheLastCallsTimesMatchReference) {
+    const int w = 240, h = 400;
+    const Bitmap noise = testpictures::Noise(w, h, 5);
+    const Bitmap spotted = testpictures::SpottedField(w, h, 6);
+    auto crowded = [&](int top, int bottom) {  // noise in rows top..bottom-1, spots elsewhere
+        Bitmap picture = Copy(spotted);
+        for (int y = top; y < bottom; ++y) std::memcpy(picture.view().row(y), noise.view().row(y), std::size_t(w) * 4);
+        return picture;
+    };
+    const std::vector<Bitmap> pictures = {crowded(0, 60), crowded(330, 400), crowded(0, 60), spotted,
+                                          crowded(150, 170)};
+    const int threadsBefore = omp_get_max_threads();
+    for (int threads : {2, 3, 16}) {
+        omp_set_num_threads(threads);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            Bitmap slow = Copy(pictures[i]), fast = Copy(pictures[i]);
+            const long slowMarks = reference::DetectBlemishes(slow.view(), 3, 2);
+            EXPECT_EQ(vistrel::DetectBlemishes(fast.view(), 3, 2), slowMarks) << threads << " threads, picture " << i;
+            EXPECT_EQ(FirstDifference(fast, slow), -1) << threads << " threads, picture " << i;
+        }
+    }
+    omp_set_num_threads(threadsBefore);
+}
+
 // A thread that helps another takes over the rest of its band at some strip and starts
 // a new stream there. Rows marked by streams started anywhere, in any order, some going
 // on where they stopped, must give the same bytes.
