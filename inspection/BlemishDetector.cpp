@@ -77,9 +77,11 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
+// Each in a cache line of its own: threads with nothing left to do keep reading the
+// others' bands, which must not share a line with what their streams keep writing.
 struct ThreadShare {
-    UnitQueue band;
-    StreamOutcome outcome;
+    alignas(64) UnitQueue band;
+    alignas(64) StreamOutcome outcome;
 };
 
 // How long each unit took in the last call of the same shape on this thread, so that the
@@ -88,21 +90,41 @@ struct ThreadShare {
 // more than the blur; bands of equal rows would leave one thread working alone at the
 // end, since taking over only part of a band costs the blur rows above its start. A
 // live camera's or a picture file's frames change little from one call to the next.
+//
+// The times alone do not tell what else makes one thread finish its band later than the
+// next: a helper that wakes late, the blur rows above a band's start, a core shared with
+// other work. So each cut between two bands also keeps a shift, moved after every call
+// by part of the difference between the two threads' finishing times.
 struct UnitTimes {
     int width = 0, height = 0, stripRows = 0;
     bool measuring = false;
     std::vector<double> seconds;  // of each unit; 0 where unknown
+    std::vector<double> shift;    // of each cut, in seconds of work taken from the band above it
+    std::vector<double> ownDone;  // when each thread finished its own band; negative: it never came
 
     bool Fits(const DetectorJob& job, int stripRows_) const {
         return width == job.frame.width && height == job.frame.height && stripRows == stripRows_ &&
                measuring == (job.measurement != nullptr);
     }
+
+    // After a call: each cut moves by a quarter of the time its two threads finished apart
+    // (half of what would have evened them out, so that one slow call does not swing it),
+    // and never by more than a quarter of a band's share in all.
+    void MoveCuts(int threadCount) {
+        double total = 0;
+        for (double s : seconds) total += s;
+        const double most = total / threadCount / 4;
+        for (int t = 1; t < threadCount; ++t) {
+            if (ownDone[t - 1] < 0 || ownDone[t] < 0) continue;
+            shift[t] = std::clamp(shift[t] + (ownDone[t - 1] - ownDone[t]) / 4, -most, most);
+        }
+    }
 };
 
 // The first unit of each thread's band (and the unit count last): cut at equal shares of
-// the last call's times where they are known, else at equal numbers of units. A unit that
-// took far longer than the others was most likely held up by other work on its core, so
-// no unit counts for more than a few times the median.
+// the last call's times, shifted, where they are known; else at equal numbers of units. A
+// unit that took far longer than the others was most likely held up by other work on its
+// core, so no unit counts for more than a few times the median.
 std::vector<int> CutBands(const UnitTimes& last, bool known, int unitCount, int threadCount) {
     std::vector<int> starts(static_cast<std::size_t>(threadCount) + 1);
     for (int t = 0; t <= threadCount; ++t) starts[t] = unitCount * t / threadCount;
@@ -116,7 +138,7 @@ std::vector<int> CutBands(const UnitTimes& last, bool known, int unitCount, int 
     double sum = 0;
     int unit = 0;
     for (int t = 1; t < threadCount; ++t) {
-        const double target = total * t / threadCount;
+        const double target = total * t / threadCount - last.shift[t];
         // Past the unit that crosses the target when most of it lies before it.
         while (unit < unitCount && sum + std::min(last.seconds[unit], most) / 2 < target)
             sum += std::min(last.seconds[unit++], most);
@@ -131,11 +153,14 @@ void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShar
     const int unitCount = (std::max(height - 2, 0) + stripRows - 1) / stripRows;
     auto unitTop = [&](int unit) { return 1 + unit * stripRows; };
     const bool known = times.Fits(job, stripRows) && int(times.seconds.size()) == unitCount &&
+                       int(times.shift.size()) == threadCount + 1 &&
                        std::all_of(times.seconds.begin(), times.seconds.end(), [](double s) { return s > 0; });
     const std::vector<int> bands = CutBands(times, known, unitCount, threadCount);
     times.width = job.frame.width, times.height = height, times.stripRows = stripRows;
     times.measuring = job.measurement != nullptr;
     times.seconds.assign(static_cast<std::size_t>(unitCount), 0.0);
+    if (!known) times.shift.assign(static_cast<std::size_t>(threadCount) + 1, 0.0);
+    times.ownDone.assign(static_cast<std::size_t>(threadCount), -1.0);
     for (int t = 0; t < threadCount; ++t) {
         shares[t].band.Reset(bands[t], bands[t + 1]);
         shares[t].outcome.marked = 0;
@@ -160,6 +185,7 @@ void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShar
         const Clock::time_point started = Clock::now();
         int unit = 0, ownUnits = 0;
         while (shares[self].band.TakeFirst(unit)) markUnits(unit, unit + 1), ++ownUnits;
+        times.ownDone[std::size_t(self)] = std::chrono::duration<double>(Clock::now() - callStarted).count();
 
         // Then the others' units. A thread that has not taken a unit for twice the time
         // this one needed for a unit is taken to be stalled (its core given to other
@@ -188,6 +214,7 @@ void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShar
         }
     };
     HelperThreads::Shared().Run(threadCount, work);
+    times.MoveCuts(threadCount);
 }
 
 // The detector; with `measurement` set it also keeps to the zone and measures.

@@ -93,7 +93,7 @@ void PaintRun(std::uint8_t* row, int x0, int x1) {
 // The run x0..x1 of marks with its contrasts: blurred gray level minus gray level.
 // Most runs are a few pixels long; those of up to eight within the row's first `width`
 // are measured eight lanes at once, without a loop whose end would be mispredicted.
-MarkRun MeasuredRun(const std::uint8_t* blurred, const std::uint8_t* gray, int x0, int x1, int width) {
+VISTREL_ALWAYS_INLINE MarkRun MeasuredRun(const std::uint8_t* blurred, const std::uint8_t* gray, int x0, int x1, int width) {
     const int length = x1 - x0 + 1;
     if (length <= 8 && x0 + 8 <= width) {
         typedef short Lanes __attribute__((vector_size(16)));
