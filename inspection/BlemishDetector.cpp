@@ -27,7 +27,7 @@ namespace {
 constexpr long kPixelsWorthThreading = 64 * 64;
 
 // The rows to mark, 1 .. height - 2, are cut into units of one strip each, and the units
-// into one band per thread. A thread marks its own band from the top, unit after unit,
+// into one band per thread (where, see UnitTimes). A thread marks its own band from the top, unit after unit,
 // as one stream. Once done, it takes the second half of what is left of another band
 // and marks that as a stream of its own, so a thread that is late (its core busy with
 // other work) is helped instead of waited for. A new stream first computes the blur
