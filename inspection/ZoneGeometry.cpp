@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "ImageCircle.h"
-#include "Vectorize.h"
 
 namespace vistrel {
 
@@ -60,22 +61,56 @@ struct SpanSums {
     std::uint32_t clipped = 0;  // pixels at 0 or 255
 };
 
-// In blocks of 128 levels, whose sum fits 16 bits and whose clipped count fits 8, so that
-// the compiler adds them in the narrowest vector lanes.
-VISTREL_VECTOR_CLONES SpanSums SumSpan(const std::uint8_t* levels, int begin, int end) {
-    std::uint32_t sum = 0, clipped = 0;
-    for (int block = begin; block < end; block += 128) {
-        const int stop = std::min(end, block + 128);
-        std::uint16_t blockSum = 0;
-        std::uint8_t blockClipped = 0;
-        for (int x = block; x < stop; ++x) {
-            blockSum = std::uint16_t(blockSum + levels[x]);
-            blockClipped = std::uint8_t(blockClipped + ((levels[x] == 0) | (levels[x] == 255)));
-        }
-        sum += blockSum;
-        clipped += blockClipped;
+// The levels of the span and its pixels at 0 or 255 that are left after `x`, one by one.
+SpanSums AddRest(SpanSums sums, const std::uint8_t* levels, int x, int end) {
+    for (; x < end; ++x) {
+        sums.sum += levels[x];
+        sums.clipped += (levels[x] == 0) | (levels[x] == 255);
     }
-    return {sum, clipped};
+    return sums;
+}
+
+// psadbw adds eight bytes into a 64-bit lane at once. The levels are summed that way, and
+// so are the clipped pixels, as the bytes of 255 their comparisons give: 16 or 32 pixels an
+// instruction, with no lane that could overflow.
+__attribute__((target("avx2"))) SpanSums SumSpanAvx2(const std::uint8_t* levels, int begin, int end) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi8(char(0xFF));
+    __m256i sum = zero, clipped = zero;
+    int x = begin;
+    for (; x + 32 <= end; x += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + x));
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(v, zero));
+        const __m256i edge = _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, full));
+        clipped = _mm256_add_epi64(clipped, _mm256_sad_epu8(edge, zero));
+    }
+    std::uint64_t sums[4], clips[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), sum);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(clips), clipped);
+    const SpanSums whole{std::uint32_t(sums[0] + sums[1] + sums[2] + sums[3]),
+                         std::uint32_t((clips[0] + clips[1] + clips[2] + clips[3]) / 255)};
+    return AddRest(whole, levels, x, end);
+}
+
+SpanSums SumSpanSse2(const std::uint8_t* levels, int begin, int end) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(char(0xFF));
+    __m128i sum = zero, clipped = zero;
+    int x = begin;
+    for (; x + 16 <= end; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(v, zero));
+        const __m128i edge = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, full));
+        clipped = _mm_add_epi64(clipped, _mm_sad_epu8(edge, zero));
+    }
+    std::uint64_t sums[2], clips[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), sum);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(clips), clipped);
+    const SpanSums whole{std::uint32_t(sums[0] + sums[1]), std::uint32_t((clips[0] + clips[1]) / 255)};
+    return AddRest(whole, levels, x, end);
+}
+
+SpanSums SumSpan(const std::uint8_t* levels, int begin, int end) {
+    static const auto sumSpan = __builtin_cpu_supports("avx2") ? &SumSpanAvx2 : &SumSpanSse2;
+    return sumSpan(levels, begin, end);
 }
 
 }  // namespace

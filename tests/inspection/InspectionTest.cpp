@@ -402,6 +402,42 @@ TEST(Levels, MeanClippedAndShadingOfTheWholePicture) {
     EXPECT_NEAR(*r.level.shadingPercent, 50.0, 1e-9);
 }
 
+// Rows of every length, many levels at 0 or 255, and zone edges anywhere within a vector
+// of pixels: the mean and the clipped share against a plain count over the zone's pixels.
+TEST(Levels, MeanAndClippedShareMatchAPlainCount) {
+    std::mt19937 rng(5);
+    for (const auto& [w, h] : {std::pair{517, 61}, std::pair{33, 47}, std::pair{64, 9}, std::pair{2, 7}}) {
+        Bitmap b = testpictures::Uniform(w, h, 0, 0, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int pick = int(rng() % 8);
+                const int level = pick == 0 ? 0 : pick == 1 ? 255 : int(rng() % 256);
+                std::memset(b.view().pixel(x, y), level, 3);
+            }
+        ZoneSettings circle;
+        circle.mode = ZoneMode::Circle, circle.centreX = 0.37, circle.centreY = 0.6, circle.radius = 0.9;
+        for (const ZoneSettings& zone : {ZoneSettings{}, circle}) {
+            const bool inCircle = zone.mode == ZoneMode::Circle;
+            const ZoneCircle c = CircleOfSettings(circle, w, h);
+            double sum = 0, count = 0, clipped = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (inCircle && std::hypot(x + 0.5 - c.cx, y + 0.5 - c.cy) > c.radius) continue;
+                    const int level = b.view().pixel(x, y)[0];
+                    sum += level, count += 1, clipped += level == 0 || level == 255;
+                }
+            Bitmap frame = Copy(b);
+            InspectionSettings settings;
+            settings.zone = zone;
+            const InspectionResult r = InspectFrame(frame.view(), 251, 1000, settings);
+            const std::string what = std::to_string(w) + " x " + std::to_string(h) + (inCircle ? ", circle" : "");
+            ASSERT_GT(count, 0) << what;
+            EXPECT_NEAR(r.level.mean, sum / count, 1e-9) << what;
+            EXPECT_NEAR(r.level.clippedPercent, 100.0 * clipped / count, 1e-9) << what;
+        }
+    }
+}
+
 TEST(Levels, ZoneLevelsLeaveTheSurroundOut) {
     Bitmap b = LensOnLightBox(400, 300, 200, 150, 120);
     InspectionSettings settings;
