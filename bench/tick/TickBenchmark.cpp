@@ -148,11 +148,17 @@ void BM_InspectFrameOnly(benchmark::State& state) {
     state.counters["blemishes"] = double(blemishes);
 }
 
+// The view keeps its scaled picture while the frame bitmap is not written, so each
+// iteration writes it (untimed; a new frame's tick does the same).
 void BM_ViewPrepareDisplay(benchmark::State& state) {
     Program& program = TheProgram();
+    TForm2& view = program.window->Form2();
     for (auto _ : state) {
-        program.window->Form2().FrameChanged();
-        program.window->Form2().PrepareDisplay();
+        state.PauseTiming();
+        view.Image1Bitmap().bits()[0] ^= 1;
+        state.ResumeTiming();
+        view.FrameChanged();
+        view.PrepareDisplay();
     }
 }
 
