@@ -12,10 +12,7 @@ namespace {
 // Labels runs that did not come from the detector (made by hand), as one stretch.
 void LabelAllRows(MarkMeasurement& m) {
     m.labels.assign(1, ThreadLabels{});
-    for (std::size_t y = 0; y < m.rows.size(); ++y) {
-        LabelledStretch& stretch = m.labels[0].StretchFor(int(y));
-        stretch.AddRow(m.rows[y], stretch.top < int(y) ? &m.rows[y - 1] : nullptr);
-    }
+    for (std::size_t y = 0; y < m.rows.size(); ++y) m.labels[0].LabelRow(m.rows, int(y));
     m.regions.Join(m.labels, m.rows);
     m.labelled = true;
 }

@@ -290,8 +290,7 @@ void DetectorStream::MarkRow(int m) {
     out_.marked += MarkRuns(counts_, blocks_, width_, begin, end,
                             [&](int x0, int x1) { runs.push_back(MeasuredRun(blurred, gray, x0, x1, width_)); });
     // The row above is this stream's own unless m starts a stretch.
-    LabelledStretch& stretch = out_.labels->StretchFor(m);
-    stretch.AddRow(runs, m > stretch.top ? &job_.measurement->rows[std::size_t(m) - 1] : nullptr);
+    out_.labels->LabelRow(job_.measurement->rows, m);
 }
 
 void PaintRuns(BitmapView frame, const std::vector<PendingRun>& runs) {

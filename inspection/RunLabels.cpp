@@ -76,9 +76,9 @@ LabelledStretch& ThreadLabels::Open(int firstRow) {
     return stretch;
 }
 
-LabelledStretch& ThreadLabels::StretchFor(int y) {
-    if (used > 0 && stretches[used - 1].bottom == y) return stretches[used - 1];
-    return Open(y);
+void ThreadLabels::LabelRow(std::vector<std::vector<MarkRun>>& rows, int y) {
+    LabelledStretch& stretch = used > 0 && stretches[used - 1].bottom == y ? stretches[used - 1] : Open(y);
+    stretch.AddRow(rows[std::size_t(y)], y > stretch.top ? &rows[std::size_t(y) - 1] : nullptr);
 }
 
 void RegionIndex::Join(std::vector<ThreadLabels>& threads, const std::vector<std::vector<MarkRun>>& rows) {
@@ -86,12 +86,11 @@ void RegionIndex::Join(std::vector<ThreadLabels>& threads, const std::vector<std
     for (std::size_t t = 0; t < threads.size(); ++t)
         for (std::size_t s = 0; s < threads[t].used; ++s)
             if (threads[t].stretches[s].bottom > threads[t].stretches[s].top) order_.push_back({t, s});
-    auto stretchAt = [&](std::size_t k) -> LabelledStretch& {
-        return threads[order_[k].first].stretches[order_[k].second];
+    auto stretchOf = [&](std::pair<std::size_t, std::size_t> at) -> LabelledStretch& {
+        return threads[at.first].stretches[at.second];
     };
-    std::sort(order_.begin(), order_.end(), [&](auto a, auto b) {
-        return threads[a.first].stretches[a.second].top < threads[b.first].stretches[b.second].top;
-    });
+    auto stretchAt = [&](std::size_t k) -> LabelledStretch& { return stretchOf(order_[k]); };
+    std::sort(order_.begin(), order_.end(), [&](auto a, auto b) { return stretchOf(a).top < stretchOf(b).top; });
 
     // Every label numbered globally, stretch after stretch.
     firstLabel_.assign(order_.size() + 1, 0);

@@ -63,9 +63,11 @@ struct ThreadLabels {
     std::vector<LabelledStretch> stretches;
     std::size_t used = 0;
 
+    // A new stretch, even where the last one ends at `firstRow`.
     LabelledStretch& Open(int firstRow);
-    // The stretch row `y` continues, or a new one starting at it.
-    LabelledStretch& StretchFor(int y);
+    // Labels the runs of rows[y]: in the last stretch, against the row above, when that
+    // stretch ends at y; else in a new stretch starting at y.
+    void LabelRow(std::vector<std::vector<MarkRun>>& rows, int y);
 };
 
 // The regions of all stretches, once their seams are joined.

@@ -139,10 +139,7 @@ TEST(BlemishObjects, StretchesCutAnywhereGiveTheRegionsOfOneStretch) {
     };
     MarkMeasurement whole = Runs(rows);
     whole.labels.assign(1, ThreadLabels{});
-    for (int y = 0; y < kRows; ++y) {
-        LabelledStretch& s = whole.labels[0].StretchFor(y);
-        s.AddRow(whole.rows[std::size_t(y)], y > s.top ? &whole.rows[std::size_t(y) - 1] : nullptr);
-    }
+    for (int y = 0; y < kRows; ++y) whole.labels[0].LabelRow(whole.rows, y);
     whole.regions.Join(whole.labels, whole.rows);
     const auto expected = regionsOf(whole);
     ASSERT_GT(expected.size(), 10u);
@@ -160,9 +157,8 @@ TEST(BlemishObjects, StretchesCutAnywhereGiveTheRegionsOfOneStretch) {
         cut.labels.assign(3, ThreadLabels{});
         for (std::size_t k : order) {
             ThreadLabels& thread = cut.labels[rng() % 3];
-            LabelledStretch& s = thread.Open(cuts[k]);
-            for (int y = cuts[k]; y < cuts[k + 1]; ++y)
-                s.AddRow(cut.rows[std::size_t(y)], y > s.top ? &cut.rows[std::size_t(y) - 1] : nullptr);
+            thread.Open(cuts[k]);
+            for (int y = cuts[k]; y < cuts[k + 1]; ++y) thread.LabelRow(cut.rows, y);
         }
         cut.regions.Join(cut.labels, cut.rows);
         EXPECT_EQ(regionsOf(cut), expected) << "trial " << trial;
