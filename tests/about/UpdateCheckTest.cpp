@@ -682,9 +682,11 @@ TEST_F(UpdateDownload, ProgressWindowShowsTheAmountAndCancelStopsIt) {
         PressCancel(dialog);
     });
     int ticks = 0;
-    QTimer ticker;  // the rest of the program keeps running
+    // The rest of the program keeps running. Every millisecond: the half of the file and
+    // the cancel can come within 10 ms, which left a 10 ms timer no time to fire.
+    QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
+    ticker.start(1);
     box->Action_check_for_updateExecute();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Downloading update.bin\n48.83 KiB of 97.66 KiB, "))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("/s"))) << shown.toStdString();
