@@ -1,0 +1,352 @@
+// The bodies of the vector kernels, compiled once for each instruction set: the file
+// that includes this one defines
+//   VISTREL_KERNEL_SET        4 (x86-64-v4, AVX-512), 3 (x86-64-v3, AVX2 and FMA) or 0
+//   VISTREL_KERNEL_TARGET     the target the functions are compiled for (none: baseline)
+//   VISTREL_KERNEL_NAMESPACE  the namespace of that set's functions
+//   VISTREL_KERNEL_LANES, VISTREL_KERNEL_ROW_VECTORS, VISTREL_KERNEL_GROUP_VECTORS
+//                             lanes of a vector, and how many vectors are summed at once
+//                             by the row kernels and by the group kernels (which keep
+//                             kBlurGroup times as many sums in registers)
+// Each set lives in its own namespace, so no function of one set is ever linked in place
+// of another's. GCC does not define the instruction sets' macros (__AVX512F__, ...)
+// under a target pragma in C++, hence VISTREL_KERNEL_SET.
+//
+// No include guard: each set's source file includes it once.
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "Bitmap.h"
+#include "BlurKernel.h"
+#include "ExactArithmetic.h"
+#include "VectorKernelSet.h"
+#include "VectorKernels.h"
+
+// Only what follows is compiled for the set's target; the headers above are not, so no
+// copy of a library function built for a wider set can be linked in for everyone.
+#define VISTREL_STRINGIZE(text) #text
+#define VISTREL_TARGET_PRAGMA(isa) _Pragma(VISTREL_STRINGIZE(GCC target(isa)))
+#pragma GCC push_options
+#ifdef VISTREL_KERNEL_TARGET
+VISTREL_TARGET_PRAGMA(VISTREL_KERNEL_TARGET)
+#endif
+
+namespace vistrel::VISTREL_KERNEL_NAMESPACE {
+
+namespace {
+
+// Everything below is inlined into the per-instruction-set kernels at the end, so that
+// it is compiled for the registers of each.
+#define VISTREL_INLINE inline __attribute__((always_inline))
+#define VISTREL_LAMBDA_INLINE __attribute__((always_inline))
+
+// How close to a halfway point a quick result may come before the pixel is recomputed
+// literally (see VectorKernels.h for why this is safe).
+constexpr float kHalfwayMargin = 1e-3f;
+
+// Vectors of N lanes through GCC's vector extensions: element-wise arithmetic that the
+// compiler maps to whatever registers the function is compiled for.
+template <int N>
+struct Lanes {
+    static constexpr int kCount = N;
+    typedef float Float __attribute__((vector_size(4 * N)));
+    typedef int Int __attribute__((vector_size(4 * N)));
+    typedef unsigned UInt __attribute__((vector_size(4 * N)));
+    typedef unsigned char Byte __attribute__((vector_size(N)));
+    typedef unsigned char Byte4 __attribute__((vector_size(4 * N)));
+};
+
+template <typename V>
+VISTREL_INLINE V Load(const void* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+VISTREL_INLINE void Store(void* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// N levels from N samples: floats as they are, bytes widened.
+template <typename L>
+VISTREL_INLINE typename L::Float LoadLevels(const float* p) {
+    return Load<typename L::Float>(p);
+}
+
+// Written as a loop into whole-number lanes: GCC turns that into one widening load
+// (vpmovzxbd), where converting a byte vector directly comes out one lane at a time.
+template <typename L>
+VISTREL_INLINE typename L::Float LoadLevels(const std::uint8_t* p) {
+    typename L::Int whole;
+#pragma GCC unroll 16
+    for (int i = 0; i < L::kCount; ++i) whole[i] = p[i];
+    return __builtin_convertvector(whole, typename L::Float);
+}
+
+// The sums below need no clamping to 0..255: every weight is positive and each set of
+// weights adds up to 1 within a few units in the last place, so a sum of levels 0..255
+// lies within 0 .. 255.001 and rounds to a level.
+constexpr bool WeightsKeepLevelsInRange() {
+    float blurSum = 0.0f;
+    for (float w : kBlurWeights) {
+        if (!(w > 0.0f)) return false;
+        blurSum += w;
+    }
+    return blurSum < 1.000004f && 0.2126f + 0.7152f + 0.0722f < 1.000004f;
+}
+static_assert(WeightsKeepLevelsInRange());
+
+// Bit i set where lane i of v is above limit, and whole numbers 0..255 held as floats
+// as bytes: each instruction set has its own instructions for these two.
+#if VISTREL_KERNEL_SET == 4
+VISTREL_INLINE unsigned LanesAbove(Lanes<16>::Float v, float limit) {
+    return _mm512_cmp_ps_mask(__m512(v), _mm512_set1_ps(limit), _CMP_GT_OQ);
+}
+
+VISTREL_INLINE Lanes<16>::Byte ToBytes(Lanes<16>::Float levels) {
+    return __builtin_convertvector(__builtin_convertvector(levels, Lanes<16>::Int), Lanes<16>::Byte);  // vpmovdb
+}
+#else
+#if VISTREL_KERNEL_SET == 3
+VISTREL_INLINE unsigned LanesAbove(Lanes<8>::Float v, float limit) {
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(v), _mm256_set1_ps(limit), _CMP_GT_OQ)));
+}
+#else
+VISTREL_INLINE unsigned LanesAbove(Lanes<8>::Float v, float limit) {
+    typedef float Half __attribute__((vector_size(16)));
+    const Half low = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    const Half high = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    const __m128 bound = _mm_set1_ps(limit);
+    return unsigned(_mm_movemask_ps(_mm_cmpgt_ps(__m128(low), bound)) |
+                    (_mm_movemask_ps(_mm_cmpgt_ps(__m128(high), bound)) << 4));
+}
+#endif
+
+// The low byte of every 32-bit lane.
+VISTREL_INLINE Lanes<8>::Byte ToBytes(Lanes<8>::Float levels) {
+    const auto lanes = reinterpret_cast<Lanes<8>::Byte4>(__builtin_convertvector(levels, Lanes<8>::Int));
+    return __builtin_shufflevector(lanes, lanes, 0, 4, 8, 12, 16, 20, 24, 28);
+}
+#endif
+
+// Nearest whole numbers (ties to even) of sums of levels; bit i of `doubtful` is set
+// where lane i lies too close to a halfway point to trust the quick sum.
+template <typename L>
+VISTREL_INLINE typename L::Float RoundLevels(typename L::Float level, unsigned& doubtful) {
+    constexpr float kRoundingBias = 12582912.0f;  // 1.5 * 2^23: x + bias - bias rounds x
+    const typename L::Float whole = (level + kRoundingBias) - kRoundingBias;
+    typename L::Float offset = level - whole;  // -0.5 .. 0.5
+    offset = offset < 0.0f ? -offset : offset;
+    doubtful = LanesAbove(offset, 0.5f - kHalfwayMargin);
+    return whole;
+}
+
+// Calls fix(i) for every lane i set in `lanes`.
+template <typename Fix>
+VISTREL_INLINE void ForEachLane(unsigned lanes, Fix fix) {
+    for (; lanes != 0; lanes &= lanes - 1) fix(std::countr_zero(lanes));
+}
+
+// Quick tap sums, in levels, of kVectors * N neighbouring pixels from x on. Each lane
+// adds its 19 terms one after the other, so several independent vectors are summed at
+// once to keep the floating-point units busy. kWholeOffsets: every tap's fraction is 0,
+// the case of every whole-number blur amount.
+template <typename L, int kVectors, bool kWholeOffsets, typename Sample>
+VISTREL_INLINE void SumLevels(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi,
+                              int x, typename L::Float* sums) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) sums[v] = F{};
+    for (int t = 0; t < kBlurTapCount; ++t) {
+        const BlurTap& tap = plan.taps[t];
+        const float w = tap.weight;
+        const Sample* a = lo[t] + x;
+        if (kWholeOffsets || tap.fraction == 0.0f) {
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v) sums[v] += w * LoadLevels<L>(a + v * n);
+        } else {
+            const float f = tap.fraction;
+            const float g = tap.oneMinusFraction;
+            const Sample* b = hi[t] + x;
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v)
+                sums[v] += w * (g * LoadLevels<L>(a + v * n) + f * LoadLevels<L>(b + v * n));
+        }
+    }
+}
+
+// One row of a pass: store(x, levels) for every N pixels, fix(x, byte) for pixels that
+// had to be recomputed and for the few left over at the end. kWide vectors are summed
+// at once in the main loop.
+template <typename L, int kWide, bool kWholeOffsets, typename Sample, typename StoreLevels, typename Fix>
+VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi,
+                                int width, StoreLevels store, Fix fix) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    F sums[kWide];
+    auto finish = [&](int x, F sum) VISTREL_LAMBDA_INLINE {
+        unsigned doubtful;
+        store(x, RoundLevels<L>(sum, doubtful));
+        ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE { fix(x + j, ExactBlurByte(plan, lo, hi, x + j)); });
+    };
+    int x = 0;
+    for (; x + kWide * n <= width; x += kWide * n) {
+        SumLevels<L, kWide, kWholeOffsets>(plan, lo, hi, x, sums);
+#pragma GCC unroll 8
+        for (int v = 0; v < kWide; ++v) finish(x + v * n, sums[v]);
+    }
+    for (; x + n <= width; x += n) {
+        SumLevels<L, 1, kWholeOffsets>(plan, lo, hi, x, sums);
+        finish(x, sums[0]);
+    }
+    for (; x < width; ++x) fix(x, ExactBlurByte(plan, lo, hi, x));
+}
+
+template <typename L, int kWide, typename Sample, typename StoreLevels, typename Fix>
+VISTREL_INLINE void BlurRow(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi,
+                            int width, StoreLevels store, Fix fix) {
+    if (plan.wholeOffsets)
+        BlurRowWith<L, kWide, true>(plan, lo, hi, width, store, fix);
+    else
+        BlurRowWith<L, kWide, false>(plan, lo, hi, width, store, fix);
+}
+
+template <typename L, int kWide>
+VISTREL_INLINE void BlurRowToLevelsWith(const BlurPlan& plan, const float* const* lo,
+                                        const float* const* hi, int width, float* out) {
+    BlurRow<L, kWide>(
+        plan, lo, hi, width, [out](int x, typename L::Float levels) VISTREL_LAMBDA_INLINE { Store(out + x, levels); },
+        [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = float(byte); });
+}
+
+template <typename L, int kWide, typename Sample>
+VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const Sample* const* lo,
+                                       const Sample* const* hi, int width, std::uint8_t* out) {
+    BlurRow<L, kWide>(
+        plan, lo, hi, width,
+        [out](int x, typename L::Float levels) VISTREL_LAMBDA_INLINE { Store(out + x, ToBytes(levels)); },
+        [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = byte; });
+}
+
+// Pass 2 for a whole-number amount a, on kBlurGroup output rows y, y + a, y + 2a, ... at
+// once. Output row j reads the rows y + (j + k) * a, so the group reads kBlurGroupRows
+// rows instead of 19 for each output, and every row it loads feeds up to kBlurGroup
+// sums. For each output the terms still arrive in the order k = -8..+10.
+// rows[r] is the row at y + (r - 8) * a; outs[j] receives output row j.
+template <typename L, int kWide, typename Sample>
+VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const Sample* const* rows, int width,
+                                            std::uint8_t* const* outs) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    auto exact = [&](int j, int x) VISTREL_LAMBDA_INLINE { return ExactBlurByte(plan, rows + j, rows + j, x); };
+    int x = 0;
+    for (; x + kWide * n <= width; x += kWide * n) {
+        F sums[kBlurGroup][kWide] = {};
+#pragma GCC unroll 32
+        for (int r = 0; r < kBlurGroupRows; ++r) {
+            F samples[kWide];
+#pragma GCC unroll 8
+            for (int v = 0; v < kWide; ++v) samples[v] = LoadLevels<L>(rows[r] + x + v * n);
+#pragma GCC unroll 8
+            for (int j = 0; j < kBlurGroup; ++j) {
+                const int t = r - j;  // tap index of this row for output j
+                if (t < 0 || t >= kBlurTapCount) continue;
+                const float w = plan.taps[t].weight;
+#pragma GCC unroll 8
+                for (int v = 0; v < kWide; ++v) sums[j][v] += w * samples[v];
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kBlurGroup; ++j) {
+#pragma GCC unroll 8
+            for (int v = 0; v < kWide; ++v) {
+                unsigned doubtful;
+                Store(outs[j] + x + v * n, ToBytes(RoundLevels<L>(sums[j][v], doubtful)));
+                ForEachLane(doubtful, [&](int i) VISTREL_LAMBDA_INLINE { outs[j][x + v * n + i] = exact(j, x + v * n + i); });
+            }
+        }
+    }
+    for (; x < width; ++x)
+        for (int j = 0; j < kBlurGroup; ++j) outs[j][x] = exact(j, x);
+}
+
+// Gray levels of a row of frame pixels, as bytes and, with kLevels, also as levels
+// (whole numbers as floats) for the blur.
+template <typename L, bool kLevels>
+VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
+    static_assert(std::endian::native == std::endian::little);  // blue in a word's low byte
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        const auto words = Load<typename L::UInt>(pixels + x * kBytesPerPixel);
+        const F red = __builtin_convertvector((words >> 16) & 0xFFu, F);
+        const F green = __builtin_convertvector((words >> 8) & 0xFFu, F);
+        const F blue = __builtin_convertvector(words & 0xFFu, F);
+        unsigned doubtful;
+        const F whole = RoundLevels<L>(0.2126f * red + 0.7152f * green + 0.0722f * blue, doubtful);
+        Store(gray + x, ToBytes(whole));
+        if constexpr (kLevels) Store(levels + x, whole);
+        ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE {
+            const std::uint8_t* p = pixels + (x + j) * kBytesPerPixel;
+            gray[x + j] = ExactGrayLevel(p[kRed], p[kGreen], p[kBlue]);
+            if constexpr (kLevels) levels[x + j] = float(gray[x + j]);
+        });
+    }
+    for (; x < width; ++x) {
+        const std::uint8_t* p = pixels + x * kBytesPerPixel;
+        gray[x] = ExactGrayLevel(p[kRed], p[kGreen], p[kBlue]);
+        if constexpr (kLevels) levels[x] = float(gray[x]);
+    }
+}
+
+using SetLanes = Lanes<VISTREL_KERNEL_LANES>;
+constexpr int kRowVectors = VISTREL_KERNEL_ROW_VECTORS;
+constexpr int kGroupVectors = VISTREL_KERNEL_GROUP_VECTORS;
+
+void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
+    GrayRowInto<SetLanes, false>(pixels, width, gray, nullptr);
+}
+
+void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
+    GrayRowInto<SetLanes, true>(pixels, width, gray, levels);
+}
+
+void BlurRowToLevels(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width, float* out) {
+    BlurRowToLevelsWith<SetLanes, kRowVectors>(plan, lo, hi, width, out);
+}
+
+void BlurRowToBytes(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width,
+                    std::uint8_t* out) {
+    BlurRowToBytesWith<SetLanes, kRowVectors>(plan, lo, hi, width, out);
+}
+
+void BlurByteRowToBytes(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi,
+                        int width, std::uint8_t* out) {
+    BlurRowToBytesWith<SetLanes, kRowVectors>(plan, lo, hi, width, out);
+}
+
+void BlurRowGroupToBytes(const BlurPlan& plan, const float* const* rows, int width, std::uint8_t* const* outs) {
+    BlurRowGroupToBytesWith<SetLanes, kGroupVectors>(plan, rows, width, outs);
+}
+
+void BlurByteRowGroupToBytes(const BlurPlan& plan, const std::uint8_t* const* rows, int width,
+                             std::uint8_t* const* outs) {
+    BlurRowGroupToBytesWith<SetLanes, kGroupVectors>(plan, rows, width, outs);
+}
+
+}  // namespace
+
+constinit const VectorKernelSet kKernels = {
+    &GrayRow,        &GrayRowWithLevels,  &BlurRowToLevels,        &BlurRowToBytes,
+    &BlurRowGroupToBytes, &BlurByteRowToBytes, &BlurByteRowGroupToBytes,
+};
+
+}  // namespace vistrel::VISTREL_KERNEL_NAMESPACE
+
+#pragma GCC pop_options
