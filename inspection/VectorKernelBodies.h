@@ -44,8 +44,10 @@ namespace {
 #define VISTREL_LAMBDA_INLINE __attribute__((always_inline))
 
 // How close to a halfway point a quick result may come before the pixel is recomputed
-// literally (see VectorKernels.h for why this is safe).
+// literally (see VectorKernels.h for why these are safe).
 constexpr float kHalfwayMargin = 1e-3f;
+constexpr float kWholeOffsetsHalfwayMargin = 5e-4f;  // blur sums of w(k) * P(i) alone
+constexpr float kGrayHalfwayMargin = 2e-4f;
 
 // Vectors of N lanes through GCC's vector extensions: element-wise arithmetic that the
 // compiler maps to whatever registers the function is compiled for.
@@ -136,12 +138,12 @@ VISTREL_INLINE Lanes<8>::Byte ToBytes(Lanes<8>::Float levels) {
 // Nearest whole numbers (ties to even) of sums of levels; bit i of `doubtful` is set
 // where lane i lies too close to a halfway point to trust the quick sum.
 template <typename L>
-VISTREL_INLINE typename L::Float RoundLevels(typename L::Float level, unsigned& doubtful) {
+VISTREL_INLINE typename L::Float RoundLevels(typename L::Float level, float margin, unsigned& doubtful) {
     constexpr float kRoundingBias = 12582912.0f;  // 1.5 * 2^23: x + bias - bias rounds x
     const typename L::Float whole = (level + kRoundingBias) - kRoundingBias;
     typename L::Float offset = level - whole;  // -0.5 .. 0.5
     offset = offset < 0.0f ? -offset : offset;
-    doubtful = LanesAbove(offset, 0.5f - kHalfwayMargin);
+    doubtful = LanesAbove(offset, 0.5f - margin);
     return whole;
 }
 
@@ -191,7 +193,7 @@ VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, c
     F sums[kWide];
     auto finish = [&](int x, F sum) VISTREL_LAMBDA_INLINE {
         unsigned doubtful;
-        store(x, RoundLevels<L>(sum, doubtful));
+        store(x, RoundLevels<L>(sum, kWholeOffsets ? kWholeOffsetsHalfwayMargin : kHalfwayMargin, doubtful));
         ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE { fix(x + j, ExactBlurByte(plan, lo, hi, x + j)); });
     };
     int x = 0;
@@ -266,7 +268,7 @@ VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const Sample* 
 #pragma GCC unroll 8
             for (int v = 0; v < kWide; ++v) {
                 unsigned doubtful;
-                Store(outs[j] + x + v * n, ToBytes(RoundLevels<L>(sums[j][v], doubtful)));
+                Store(outs[j] + x + v * n, ToBytes(RoundLevels<L>(sums[j][v], kWholeOffsetsHalfwayMargin, doubtful)));
                 ForEachLane(doubtful, [&](int i) VISTREL_LAMBDA_INLINE { outs[j][x + v * n + i] = exact(j, x + v * n + i); });
             }
         }
@@ -289,7 +291,7 @@ VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint
         const F green = __builtin_convertvector((words >> 8) & 0xFFu, F);
         const F blue = __builtin_convertvector(words & 0xFFu, F);
         unsigned doubtful;
-        const F whole = RoundLevels<L>(0.2126f * red + 0.7152f * green + 0.0722f * blue, doubtful);
+        const F whole = RoundLevels<L>(0.2126f * red + 0.7152f * green + 0.0722f * blue, kGrayHalfwayMargin, doubtful);
         Store(gray + x, ToBytes(whole));
         if constexpr (kLevels) Store(levels + x, whole);
         ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE {

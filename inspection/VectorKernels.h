@@ -8,8 +8,14 @@
 // 255.0001), and so does the quicker computation here, which works on the levels
 // 0..255 directly, lets the compiler fuse multiply-adds, and skips the divisions by
 // 255. Both therefore round the same way unless the sum lies within 1e-3 of a halfway
-// point x.5; there the pixel is recomputed literally. That happens for about one pixel
-// in five hundred.
+// point x.5; there the pixel is recomputed literally.
+//
+// Two cases are closer, so their margins are smaller:
+// - whole-number blur amounts: every term is w(k) * P(i), and the partial sums stay
+//   below 1 (literal, at most 18 additions of 3e-8 and the roundings of w(k) * P(i),
+//   3.1e-4 once scaled by 255) or below 256 (quick, 19 roundings of 7.6e-6: 1.5e-4),
+//   so the margin is 5e-4 and about one pixel in a thousand is recomputed;
+// - the gray level, three terms: 2e-4; the tests check every colour there is.
 
 #include <cstdint>
 
