@@ -12,9 +12,26 @@ namespace vistrel {
 
 namespace {
 
+// flags[x] = blurred[x] - gray[x] > threshold, worked out in bytes (saturating
+// subtractions, a whole vector of pixels an instruction) rather than in ints, which the
+// compiler widens to four times as many lanes.
 VISTREL_VECTOR_CLONES void FlagRow(const std::uint8_t* blurred, const std::uint8_t* gray, int width,
                                    int threshold, std::uint8_t* flags) {
-    for (int x = 0; x < width; ++x) flags[x] = (int(blurred[x]) - int(gray[x])) > threshold;
+    if (threshold >= 255 || threshold < -255) {  // the difference lies in -255..255
+        std::memset(flags, threshold < 0, std::size_t(width));
+    } else if (threshold >= 0) {  // only a positive difference can exceed it
+        const auto limit = std::uint8_t(threshold);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t darker = blurred[x] > gray[x] ? std::uint8_t(blurred[x] - gray[x]) : 0;
+            flags[x] = darker > limit;
+        }
+    } else {  // flagged unless the pixel is brighter by -threshold or more
+        const auto limit = std::uint8_t(-threshold);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t brighter = gray[x] > blurred[x] ? std::uint8_t(gray[x] - blurred[x]) : 0;
+            flags[x] = brighter < limit;
+        }
+    }
 }
 
 // Flag counts of the 3x3 blocks of one row: counts[x] for x = 1..width-2 (each 0..9).

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,33 @@ TEST(Differential, DetectorMatchesReference) {
                         << s.w << "x" << s.h << " blur " << blur << " threshold " << threshold;
                 }
             }
+        }
+    }
+}
+
+// Thresholds at the ends of the difference's range -255..255 and beyond it, on a
+// picture whose lone black and white pixels differ from their blur by nearly 255.
+TEST(Differential, ExtremeThresholdsMatchReference) {
+    const int w = 97, h = 61;
+    Bitmap picture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool whiteHalf = x < w / 2;
+            const bool lone = (x % 11 == 5) && (y % 7 == 3);
+            const std::uint8_t level = (whiteHalf != lone) ? 255 : 0;
+            std::uint8_t* p = picture.view().row(y) + x * 4;
+            p[0] = p[1] = p[2] = level;
+            p[3] = 255;
+        }
+    std::vector<int> thresholds = {std::numeric_limits<int>::min(), -1000, std::numeric_limits<int>::max(), 1000};
+    for (int t = 0; t <= 20; ++t) thresholds.insert(thresholds.end(), {-256 + t, -10 + t, 236 + t});
+    for (int blur : {3, 251}) {
+        for (int threshold : thresholds) {
+            Bitmap fast = Copy(picture), slow = Copy(picture);
+            const long fastMarks = vistrel::DetectBlemishes(fast.view(), blur, threshold);
+            const long slowMarks = reference::DetectBlemishes(slow.view(), blur, threshold);
+            ASSERT_EQ(fastMarks, slowMarks) << "blur " << blur << " threshold " << threshold;
+            ASSERT_EQ(FirstDifference(fast, slow), -1) << "blur " << blur << " threshold " << threshold;
         }
     }
 }
