@@ -13,6 +13,7 @@
 #include "BlurKernel.h"
 #include "DetectorStream.h"
 #include "HelperThreads.h"
+#include "SharingChoice.h"
 #include "DetectorParameters.h"
 #include "VectorKernels.h"
 #include "ZoneGeometry.h"
@@ -242,7 +243,12 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     const int width = frame.width;
     const int height = frame.height;
     const std::size_t pixelCount = std::size_t(width) * std::size_t(height);
-    const bool threaded = long(pixelCount) >= kPixelsWorthThreading;
+    // Shared with the helper threads, unless the frame is small or the choice of the
+    // last calls' times says that this call is quicker alone.
+    const int mostThreads = long(pixelCount) >= kPixelsWorthThreading ? std::max(1, omp_get_max_threads()) : 1;
+    static thread_local SharingChoice sharing;  // of this thread's calls
+    const bool threaded = mostThreads > 1 && sharing.ShareNext(width, height, measurement != nullptr);
+    const Clock::time_point callStarted = Clock::now();
 
     DetectorJob job;
     job.frame = frame;
@@ -281,12 +287,12 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     static thread_local std::vector<ThreadShare> callerShares;
     std::vector<ThreadShare>& shares = callerShares;
     // Bands of slots no helper takes (more threads asked for than there are) are taken over.
-    const int threadCount = threaded ? std::max(1, omp_get_max_threads()) : 1;
+    const int threadCount = threaded ? mostThreads : 1;
     if (int(shares.size()) < threadCount) shares = std::vector<ThreadShare>(std::size_t(threadCount));
     if (measurement && int(measurement->labels.size()) < threadCount) measurement->labels.resize(std::size_t(threadCount));
     for (int t = 0; t < threadCount; ++t) shares[t].outcome.labels = measurement ? &measurement->labels[t] : nullptr;
-    static thread_local UnitTimes callerTimes;  // of this thread's calls, like the shares
-    MarkAllRows(job, threadCount, shares, callerTimes);
+    static thread_local UnitTimes callerTimes[2];  // of this thread's calls alone and shared, like the shares
+    MarkAllRows(job, threadCount, shares, callerTimes[threaded]);
     if (measurement) {
         measurement->regions.Join(measurement->labels, measurement->rows);
         measurement->labelled = true;
@@ -330,6 +336,7 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
         measurement->levels = LevelsOf(levelSums);
         measurement->marked = marked;
     }
+    if (mostThreads > 1) sharing.Record(threaded, std::chrono::duration<double>(Clock::now() - callStarted).count());
     return marked;
 }
 

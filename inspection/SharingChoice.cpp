@@ -1,0 +1,51 @@
+#include "SharingChoice.h"
+
+#include <algorithm>
+
+namespace vistrel {
+
+void SharingChoice::Times::Add(double s) {
+    seconds[next] = s;
+    next = (next + 1) % kKeptTimes;
+    count = std::min(count + 1, kKeptTimes);
+}
+
+double SharingChoice::Times::Median() const {
+    double sorted[kKeptTimes];
+    std::copy(seconds, seconds + count, sorted);
+    std::sort(sorted, sorted + count);
+    return sorted[(count - 1) / 2];
+}
+
+bool SharingChoice::ShareNext(int width, int height, bool measuring) {
+    if (width != width_ || height != height_ || measuring != measuring_) {
+        *this = SharingChoice{};
+        width_ = width, height_ = height, measuring_ = measuring;
+    }
+    if (shared_.count < kKeptTimes) return true;
+    const double shared = shared_.Median();
+    const bool sharedIsQuicker = alone_.count == 0 || shared <= alone_.Median();
+    const bool sharedAsAtBest = alone_.count > 0 && shared <= kSlowdown * bestShared_;
+    const int trialEvery = !sharedIsQuicker ? kTrySharedEvery : sharedAsAtBest ? kTryAloneRarelyEvery : kTryAloneEvery;
+    if (++sinceTrial_ < trialEvery) return sharedIsQuicker;
+    sinceTrial_ = 0;
+    return !sharedIsQuicker;  // a trial of the other kind
+}
+
+void SharingChoice::Record(bool shared, double seconds) {
+    if (!shared) {
+        alone_.Add(seconds);
+        return;
+    }
+    // A trial while alone that came out quicker than alone: the load may have gone, so
+    // the next calls share again until there are enough of them to judge.
+    const bool goingAlone = shared_.count == kKeptTimes && alone_.count > 0 && alone_.Median() < shared_.Median();
+    if (goingAlone && seconds < alone_.Median()) shared_ = Times{};
+    shared_.Add(seconds);
+    if (shared_.count == kKeptTimes) {
+        const double median = shared_.Median();
+        if (bestShared_ == 0 || median < bestShared_) bestShared_ = median;
+    }
+}
+
+}  // namespace vistrel

@@ -1,0 +1,51 @@
+#pragma once
+// Whether a detector call shares its rows with the helper threads.
+//
+// On an idle machine sharing is faster. When other work holds the cores (a camera's
+// threads, the display server, a batch next door), a helper whose core is taken in the
+// middle of its rows keeps the caller waiting for a scheduler time slice, and a call can
+// take longer shared than alone. So each calling thread keeps the times of its last calls
+// on frames of one shape, shared and alone, and:
+// - shares while its shared calls take about as long as they did at their best, trying
+//   a call alone only rarely (a program started on a busy machine has never seen its
+//   best);
+// - once they take much longer, tries a call alone more often, and goes on alone while
+//   that is the quicker;
+// - while alone, tries a shared call now and then; one that comes out quicker starts
+//   sharing again, until the last calls tell otherwise.
+// So an idle machine pays for one slower call in kTryAloneRarelyEvery.
+
+namespace vistrel {
+
+class SharingChoice {
+public:
+    // Shared calls this much slower than at their best mean other work on the cores.
+    static constexpr double kSlowdown = 1.5;
+    static constexpr int kKeptTimes = 3;         // the median of the last three calls of a kind
+    static constexpr int kTryAloneRarelyEvery = 256;  // calls, while shared calls are as at best
+    static constexpr int kTryAloneEvery = 16;    // calls, while shared calls are slow
+    static constexpr int kTrySharedEvery = 32;   // calls, while alone
+
+    // Whether the next call, on a frame of this shape, is to share. A new shape starts
+    // afresh.
+    bool ShareNext(int width, int height, bool measuring);
+    // How long the call took (the whole of it, waiting included), shared or alone.
+    void Record(bool shared, double seconds);
+
+private:
+    struct Times {
+        double seconds[kKeptTimes] = {};
+        int count = 0;  // up to kKeptTimes
+        int next = 0;   // where the next time goes
+        void Add(double s);
+        double Median() const;
+    };
+
+    int width_ = -1, height_ = -1;
+    bool measuring_ = false;
+    Times shared_, alone_;
+    double bestShared_ = 0;  // the lowest median of shared calls so far; 0: none yet
+    int sinceTrial_ = 0;     // calls since the other kind was last tried
+};
+
+}  // namespace vistrel
