@@ -269,7 +269,7 @@ bool HandleCaptureBus(CaptureGraph& graph) {
 CameraFrame TakeNewestFrame(CaptureGraph& graph) {
     if (graph.Failed) return std::exchange(graph.FrameAtFailure, CameraFrame{});
     if (!graph.Frames) return {};
-    return graph.Frames->Take();
+    return graph.Frames->Take(std::chrono::milliseconds(kConversionWaitMs));
 }
 
 void GiveBackBitmap(CaptureGraph& graph, QImage bitmap) {

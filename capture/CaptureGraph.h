@@ -78,10 +78,14 @@ bool HandleCaptureBus(CaptureGraph& graph);
 
 inline constexpr int kFailureDrainMs = 1000;
 
-// Takes the newest frame from the sink, when one arrived since the last call, without
-// waiting; after a failure, the frame kept at the failure (once). Empty when there is
-// none.
+// Takes the newest frame from the sink, when one arrived since the last call; after a
+// failure, the frame kept at the failure (once). Empty when there is none. When none
+// has arrived but one is being converted, it is waited for, at most
+// kConversionWaitMs: about one conversion of a 3840x2160 frame, which is what showing
+// the kept frame again would cost the GUI thread.
 CameraFrame TakeNewestFrame(CaptureGraph& graph);
+
+inline constexpr int kConversionWaitMs = 10;
 
 // A frame bitmap that is no longer shown, for the running pipeline to convert a later
 // frame into.

@@ -10,15 +10,20 @@ void FrameHandOver::Deliver(GstSamplePtr sample) {
     {
         std::lock_guard guard(lock_);
         bitmap = std::move(spare_);
+        converting_ = true;
     }
     // A bitmap still shared elsewhere is left alone: the conversion writes into fresh
     // memory then.
     if (!bitmap.isNull() && !bitmap.isDetached()) bitmap = QImage();
     if (!converter_.Convert(sample.get(), bitmap)) bitmap = QImage();
-    std::lock_guard guard(lock_);
-    // A frame not taken in time is dropped; its bitmap serves the next one.
-    if (!newest_.Bitmap.isNull() && spare_.isNull()) spare_ = std::move(newest_.Bitmap);
-    newest_ = CameraFrame{std::move(sample), std::move(bitmap)};
+    {
+        std::lock_guard guard(lock_);
+        // A frame not taken in time is dropped; its bitmap serves the next one.
+        if (!newest_.Bitmap.isNull() && spare_.isNull()) spare_ = std::move(newest_.Bitmap);
+        newest_ = CameraFrame{std::move(sample), std::move(bitmap)};
+        converting_ = false;
+    }
+    delivered_.notify_all();
 }
 
 void FrameHandOver::EndOfStream() {
@@ -29,9 +34,16 @@ void FrameHandOver::EndOfStream() {
     ended_.notify_all();
 }
 
-CameraFrame FrameHandOver::Take() {
-    std::lock_guard guard(lock_);
+CameraFrame FrameHandOver::Take(std::chrono::milliseconds waitForConversion) {
+    std::unique_lock guard(lock_);
+    if (!newest_ && converting_ && waitForConversion.count() > 0)
+        delivered_.wait_for(guard, waitForConversion, [this] { return bool(newest_) || !converting_; });
     return std::exchange(newest_, CameraFrame{});
+}
+
+bool FrameHandOver::Converting() {
+    std::lock_guard guard(lock_);
+    return converting_;
 }
 
 bool FrameHandOver::WaitForEnd(gint64 deadlineUs) {

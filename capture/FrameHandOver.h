@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -34,7 +35,12 @@ public:
     void EndOfStream();
 
     // GUI thread: the newest frame, once; empty when none arrived since the last call.
-    CameraFrame Take();
+    // With `waitForConversion`, a frame the streaming thread is converting right now is
+    // waited for, that long at most: a frame that comes in just after the GUI's tick
+    // would otherwise miss it, and the tick would show the frame before again.
+    CameraFrame Take(std::chrono::milliseconds waitForConversion = std::chrono::milliseconds(0));
+    // Whether the streaming thread is converting a frame now.
+    bool Converting();
     // GUI thread: waits until the end of the stream has reached the sink or
     // `deadlineUs` (g_get_monotonic_time) has passed; true when it has.
     bool WaitForEnd(gint64 deadlineUs);
@@ -44,7 +50,9 @@ public:
 private:
     std::mutex lock_;
     std::condition_variable ended_;
+    std::condition_variable delivered_;
     CameraFrame newest_;
+    bool converting_ = false;
     QImage spare_;
     bool end_ = false;
     FrameConverter converter_;  // used by the streaming thread only

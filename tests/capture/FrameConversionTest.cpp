@@ -4,6 +4,9 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "FrameConversion.h"
 #include "FrameHandOver.h"
 #include "GstRef.h"
@@ -113,6 +116,39 @@ TEST(FrameHandOver, TheNewestFrameIsTakenOnceAndABitmapGivenBackIsReused) {
     handOver.Deliver(PictureIn("YUY2"));
     EXPECT_NE(handOver.Take().Bitmap.constBits(), stillShown.constBits());
     EXPECT_EQ(stillShown.pixel(0, 0), 0xFF102030u);
+}
+
+// A frame being converted when the GUI takes one is waited for (bounded), so that a tick
+// that comes just before the conversion ends still shows the new frame.
+TEST(FrameHandOver, AFrameBeingConvertedIsWaitedForWhenAsked) {
+    FrameHandOver handOver;
+    EXPECT_FALSE(handOver.Take(std::chrono::milliseconds(5000))) << "nothing on its way: no wait, no frame";
+
+    // Large enough that its conversion takes a while.
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, 3840, 2160);
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+    gst_buffer_memset(buffer, 0, 0x80, GST_VIDEO_INFO_SIZE(&info));
+    GstCapsPtr caps(gst_video_info_to_caps(&info));
+    GstSamplePtr sample(gst_sample_new(buffer, caps.get(), nullptr, nullptr));
+    gst_buffer_unref(buffer);
+    GstSample* const delivered = sample.get();
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        GstSamplePtr again(gst_sample_ref(delivered));
+        std::thread streaming([&] { handOver.Deliver(std::move(again)); });
+        while (!handOver.Converting() && !handOver.Take().Sample) std::this_thread::yield();
+        const CameraFrame taken = handOver.Take(std::chrono::milliseconds(5000));
+        streaming.join();
+        // Taken while converting: waited for. (Had the conversion ended between the two
+        // calls, the frame was there anyway.)
+        EXPECT_TRUE(taken) << "attempt " << attempt;
+        if (taken) {
+            EXPECT_EQ(taken.Sample.get(), delivered);
+            EXPECT_EQ(taken.Bitmap.width(), 3840);
+        }
+        EXPECT_FALSE(handOver.Take());
+    }
 }
 
 TEST(FrameHandOver, WaitingForTheEndReturnsWhenItArrivesOrTheTimeIsUp) {
