@@ -247,7 +247,7 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     // last calls' times says that this call is quicker alone.
     const int mostThreads = long(pixelCount) >= kPixelsWorthThreading ? std::max(1, omp_get_max_threads()) : 1;
     static thread_local SharingChoice sharing;  // of this thread's calls
-    const bool threaded = mostThreads > 1 && sharing.ShareNext(width, height, measurement != nullptr);
+    const bool threaded = mostThreads > 1 && sharing.ShareNext();
     const Clock::time_point callStarted = Clock::now();
 
     DetectorJob job;
@@ -336,7 +336,8 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
         measurement->levels = LevelsOf(levelSums);
         measurement->marked = marked;
     }
-    if (mostThreads > 1) sharing.Record(threaded, std::chrono::duration<double>(Clock::now() - callStarted).count());
+    if (mostThreads > 1)
+        sharing.Record(threaded, std::chrono::duration<double>(Clock::now() - callStarted).count(), double(pixelCount));
     return marked;
 }
 

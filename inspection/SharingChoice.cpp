@@ -17,11 +17,7 @@ double SharingChoice::Times::Median() const {
     return sorted[(count - 1) / 2];
 }
 
-bool SharingChoice::ShareNext(int width, int height, bool measuring) {
-    if (width != width_ || height != height_ || measuring != measuring_) {
-        *this = SharingChoice{};
-        width_ = width, height_ = height, measuring_ = measuring;
-    }
+bool SharingChoice::ShareNext() {
     if (shared_.count < kKeptTimes) return true;
     const double shared = shared_.Median();
     const bool sharedIsQuicker = alone_.count == 0 || shared <= alone_.Median();
@@ -32,19 +28,20 @@ bool SharingChoice::ShareNext(int width, int height, bool measuring) {
     return !sharedIsQuicker;  // a trial of the other kind
 }
 
-void SharingChoice::Record(bool shared, double seconds) {
+void SharingChoice::Record(bool shared, double seconds, double pixels) {
+    const double perPixel = seconds / pixels;
     if (!shared) {
-        alone_.Add(seconds);
+        alone_.Add(perPixel);
         return;
     }
     // A trial while alone that came out quicker than alone: the load may have gone, so
     // the next calls share again until there are enough of them to judge.
     const bool goingAlone = shared_.count == kKeptTimes && alone_.count > 0 && alone_.Median() < shared_.Median();
-    if (goingAlone && seconds < alone_.Median()) shared_ = Times{};
-    shared_.Add(seconds);
+    if (goingAlone && perPixel < alone_.Median()) shared_ = Times{};
+    shared_.Add(perPixel);
     if (shared_.count == kKeptTimes) {
         const double median = shared_.Median();
-        if (bestShared_ == 0 || median < bestShared_) bestShared_ = median;
+        bestShared_ = bestShared_ == 0 ? median : std::min(median, bestShared_ * kBestDrift);
     }
 }
 

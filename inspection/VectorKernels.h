@@ -11,10 +11,12 @@
 // point x.5; there the pixel is recomputed literally.
 //
 // Two cases are closer, so their margins are smaller:
-// - whole-number blur amounts: every term is w(k) * P(i), and the partial sums stay
-//   below 1 (literal, at most 18 additions of 3e-8 and the roundings of w(k) * P(i),
-//   3.1e-4 once scaled by 255) or below 256 (quick, 19 roundings of 7.6e-6: 1.5e-4),
-//   so the margin is 5e-4 and about one pixel in a thousand is recomputed;
+// - whole-number blur amounts: every term is w(k) * P(i). The literal sum stays below 1
+//   (its additions and the roundings of w(k) * P(i) come to at most 3.1e-4 once scaled
+//   by 255, and the scaling itself rounds by 7.6e-6); the quick one stays below 256 (19
+//   roundings of 7.6e-6 for the sums, 1.5e-4, and without fused multiply-adds 19 of
+//   9.5e-7 for the products, 1.8e-5). Together at most 4.9e-4, so the margin is 5e-4
+//   and about one pixel in a thousand is recomputed;
 // - the gray level, three terms: 2e-4; the tests check every colour there is.
 
 #include <cstdint>

@@ -137,11 +137,13 @@ TEST(FrameHandOver, AFrameBeingConvertedIsWaitedForWhenAsked) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         GstSamplePtr again(gst_sample_ref(delivered));
         std::thread streaming([&] { handOver.Deliver(std::move(again)); });
-        while (!handOver.Converting() && !handOver.Take().Sample) std::this_thread::yield();
-        const CameraFrame taken = handOver.Take(std::chrono::milliseconds(5000));
+        // Until the conversion is seen under way, or has already ended (a busy machine).
+        CameraFrame taken;
+        while (!handOver.Converting() && !(taken = handOver.Take())) std::this_thread::yield();
+        // Asked while converting: the frame is waited for. (Had the conversion ended since,
+        // the frame is there anyway.)
+        if (!taken) taken = handOver.Take(std::chrono::milliseconds(5000));
         streaming.join();
-        // Taken while converting: waited for. (Had the conversion ended between the two
-        // calls, the frame was there anyway.)
         EXPECT_TRUE(taken) << "attempt " << attempt;
         if (taken) {
             EXPECT_EQ(taken.Sample.get(), delivered);

@@ -9,13 +9,15 @@ namespace {
 
 using vistrel::SharingChoice;
 
+constexpr double kFullHd = 1920.0 * 1080.0;
+
 // Runs `calls` calls on 1920x1080 frames that take `shared` or `alone` seconds, and
 // returns the kinds chosen, 'S' or 'A', one a call.
 std::string Calls(SharingChoice& choice, int calls, double shared, double alone) {
     std::string kinds;
     for (int i = 0; i < calls; ++i) {
-        const bool share = choice.ShareNext(1920, 1080, false);
-        choice.Record(share, share ? shared : alone);
+        const bool share = choice.ShareNext();
+        choice.Record(share, share ? shared : alone, kFullHd);
         kinds += share ? 'S' : 'A';
     }
     return kinds;
@@ -31,8 +33,8 @@ TEST(SharingChoice, IdleMachineSharesAndRarelyTriesAlone) {
     EXPECT_LE(Count(kinds, 'A'), 2000 / SharingChoice::kTryAloneRarelyEvery + 2) << kinds;
 }
 
-// Each case: shared and alone times at the start, then under load; the share of calls
-// under load (after the first 100) that went the quicker way.
+// Each case: shared and alone times at the start, then under load; the calls under load
+// (after the first 100) must go the quicker way but for the trials of the other.
 struct LoadCase {
     const char* name;
     double idleShared, idleAlone, loadedShared, loadedAlone;
@@ -60,20 +62,37 @@ TEST(SharingChoice, SharesAgainOnceTheLoadHasGone) {
     Calls(choice, 300, 0.0025, 0.0045);
     const std::string loaded = Calls(choice, 300, 0.0082, 0.0062);
     ASSERT_GE(Count(loaded.substr(100), 'A'), 190) << loaded;
-    // Two shared trials bring the shared median below alone's.
+    // The first shared trial that comes out quicker starts sharing again.
     const std::string idleAgain = Calls(choice, 300, 0.0025, 0.0045);
-    const std::string settled = idleAgain.substr(3 * SharingChoice::kTrySharedEvery);
+    const std::string settled = idleAgain.substr(SharingChoice::kTrySharedEvery + SharingChoice::kKeptTimes);
     EXPECT_LE(Count(settled, 'A'), 1) << idleAgain;
 }
 
-TEST(SharingChoice, ANewShapeStartsAfresh) {
+// Frames of mixed sizes (a batch of pictures) compare by their time per pixel.
+TEST(SharingChoice, FramesOfMixedSizesCompareByPixel) {
     SharingChoice choice;
-    Calls(choice, 300, 0.0082, 0.0062);  // going alone on 1080p
-    for (int i = 0; i < SharingChoice::kKeptTimes; ++i) {
-        EXPECT_TRUE(choice.ShareNext(3840, 2160, false)) << "call " << i;
-        choice.Record(true, 0.009);
+    const double sizes[] = {kFullHd, 2592.0 * 1944.0, 640.0 * 480.0, 3840.0 * 2160.0};
+    std::string kinds;
+    for (int i = 0; i < 1000; ++i) {
+        const double pixels = sizes[i % 4];
+        const bool share = choice.ShareNext();
+        choice.Record(share, (share ? 0.0082 : 0.0062) * pixels / kFullHd, pixels);  // under load
+        kinds += share ? 'S' : 'A';
     }
-    EXPECT_TRUE(choice.ShareNext(1920, 1080, true)) << "measuring calls are a shape of their own";
+    EXPECT_GE(Count(kinds.substr(100), 'A'), 850) << kinds;
+}
+
+// Work that costs more per pixel for good (a larger blur, the measurement) becomes the
+// usual: after a while the machine counts as idle again and alone is tried only rarely.
+TEST(SharingChoice, LastingDearerWorkBecomesTheUsual) {
+    SharingChoice choice;
+    Calls(choice, 300, 0.0010, 0.0018);
+    const std::string dearer = Calls(choice, 2000, 0.0025, 0.0045);
+    // The old, quicker times alone look better at first, and the shared calls look slow
+    // until the best has grown to them (about a hundred calls).
+    EXPECT_LE(Count(dearer.substr(0, 120), 'A'), SharingChoice::kKeptTimes + 120 / SharingChoice::kTryAloneEvery)
+        << dearer;
+    EXPECT_LE(Count(dearer.substr(500), 'A'), 1500 / SharingChoice::kTryAloneRarelyEvery + 2) << dearer;
 }
 
 }  // namespace
