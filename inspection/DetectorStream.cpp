@@ -238,14 +238,11 @@ void DetectorStream::ComputePassOne(int y) {
     if (job_.gray) {
         LevelsOfRow(GrayOf(y), width_, levels);
     } else {
-        // The frame is the one thing read from memory: ask for the next row now, so that
-        // it arrives while this one is blurred (the processor's own prefetcher stops at
-        // each page's end, and a row spans only two or four pages).
-        if (y + 1 < height_) {
-            const std::uint8_t* next = job_.frame.row(y + 1);
-            for (int at = 0; at < width_ * kBytesPerPixel; at += 64) __builtin_prefetch(next + at);
-        }
-        GrayRowWithLevels(job_.frame.row(y), width_, RingRow(grayRing_, y), levels);
+        // The frame is the one thing read from memory: the next row is asked for on the
+        // way, so that it arrives while this one is blurred (the processor's own
+        // prefetcher stops at each page's end, and a row spans only two or four pages).
+        GrayRowWithLevels(job_.frame.row(y), width_, RingRow(grayRing_, y), levels,
+                          y + 1 < height_ ? job_.frame.row(y + 1) : nullptr);
     }
     std::fill(padded_, levels, levels[0]);
     std::fill(levels + width_, levels + width_ + plan_.reachAfter, levels[width_ - 1]);

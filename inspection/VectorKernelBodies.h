@@ -280,12 +280,14 @@ VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const Sample* 
 // Gray levels of a row of frame pixels, as bytes and, with kLevels, also as levels
 // (whole numbers as floats) for the blur.
 template <typename L, bool kLevels>
-VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
+VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels,
+                                const std::uint8_t* ahead) {
     static_assert(std::endian::native == std::endian::little);  // blue in a word's low byte
     using F = typename L::Float;
     constexpr int n = L::kCount;
     int x = 0;
     for (; x + n <= width; x += n) {
+        if (ahead && x % 16 == 0) __builtin_prefetch(ahead + x * kBytesPerPixel);  // a 64-byte line
         const auto words = Load<typename L::UInt>(pixels + x * kBytesPerPixel);
         const F red = __builtin_convertvector((words >> 16) & 0xFFu, F);
         const F green = __builtin_convertvector((words >> 8) & 0xFFu, F);
@@ -300,6 +302,8 @@ VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint
             if constexpr (kLevels) levels[x + j] = float(gray[x + j]);
         });
     }
+    if (ahead)
+        for (int at = x * kBytesPerPixel; at < width * kBytesPerPixel; at += 64) __builtin_prefetch(ahead + at);
     for (; x < width; ++x) {
         const std::uint8_t* p = pixels + x * kBytesPerPixel;
         gray[x] = ExactGrayLevel(p[kRed], p[kGreen], p[kBlue]);
@@ -312,11 +316,12 @@ constexpr int kRowVectors = VISTREL_KERNEL_ROW_VECTORS;
 constexpr int kGroupVectors = VISTREL_KERNEL_GROUP_VECTORS;
 
 void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) {
-    GrayRowInto<SetLanes, false>(pixels, width, gray, nullptr);
+    GrayRowInto<SetLanes, false>(pixels, width, gray, nullptr, nullptr);
 }
 
-void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
-    GrayRowInto<SetLanes, true>(pixels, width, gray, levels);
+void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels,
+                       const std::uint8_t* ahead) {
+    GrayRowInto<SetLanes, true>(pixels, width, gray, levels, ahead);
 }
 
 void BlurRowToLevels(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width, float* out) {

@@ -11,7 +11,8 @@ namespace vistrel {
 
 struct VectorKernelSet {
     void (*grayRow)(const std::uint8_t* pixels, int width, std::uint8_t* gray);
-    void (*grayRowWithLevels)(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels);
+    void (*grayRowWithLevels)(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels,
+                              const std::uint8_t* ahead);
     void (*blurRowToLevels)(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width,
                             float* out);
     void (*blurRowToBytes)(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width,

@@ -24,8 +24,9 @@ const VectorKernelSet& Kernels() {
 
 void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray) { Kernels().grayRow(pixels, width, gray); }
 
-void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels) {
-    Kernels().grayRowWithLevels(pixels, width, gray, levels);
+void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels,
+                       const std::uint8_t* ahead) {
+    Kernels().grayRowWithLevels(pixels, width, gray, levels, ahead);
 }
 
 void BlurRowToLevels(const BlurPlan& plan, const float* const* lo, const float* const* hi, int width, float* out) {

@@ -27,8 +27,12 @@ namespace vistrel {
 
 // Gray levels of one row of frame pixels (4 bytes each).
 void GrayRow(const std::uint8_t* pixels, int width, std::uint8_t* gray);
-// The same, also written as levels (whole numbers 0..255 as floats) for the blur.
-void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels);
+// The same, also written as levels (whole numbers 0..255 as floats) for the blur. With
+// `ahead` set, the width * 4 bytes there are asked for on the way, a cache line every
+// few pixels: the next row, wanted soon. A burst of requests for a whole row at once
+// would hold the processor up until enough of its lines have arrived.
+void GrayRowWithLevels(const std::uint8_t* pixels, int width, std::uint8_t* gray, float* levels,
+                       const std::uint8_t* ahead = nullptr);
 
 // One row of a blur pass over levels (whole numbers 0..255 as floats): lo[t] and hi[t]
 // point at P(i) and P(i + 1) of pixel 0 for tap t. Results as levels (pass 1) or bytes.

@@ -64,7 +64,7 @@ TEST_P(KernelSet, GrayLevelsOfEveryColourMatchTheFormula) {
             row[4 * i + vistrel::kAlpha] = 255;
         }
         kernels().grayRow(row.data(), width, gray.data());
-        kernels().grayRowWithLevels(row.data(), width, gray2.data(), levels.data());
+        kernels().grayRowWithLevels(row.data(), width, gray2.data(), levels.data(), nullptr);
         for (int i = 0; i < width; ++i) {
             const int expected = vistrel::ExactGrayLevel(std::uint8_t(red), std::uint8_t(i >> 8), std::uint8_t(i & 0xFF));
             const bool wrong = gray[i] != expected || gray2[i] != expected || levels[i] != float(expected);
