@@ -147,6 +147,23 @@ VISTREL_INLINE typename L::Float RoundLevels(typename L::Float level, float marg
     return whole;
 }
 
+// The same as bytes.
+template <typename L>
+VISTREL_INLINE typename L::Byte RoundToBytes(typename L::Float level, float margin, unsigned& doubtful) {
+#if VISTREL_KERNEL_SET == 4
+    // AVX-512 has the distance to the nearest whole number in one instruction (vreduceps),
+    // and the low byte of level + 1.5 * 2^23 is that whole number (the levels lie within
+    // 0 .. 255.001), so no conversion to integers is needed.
+    const __m512 sum = __m512(level);
+    const __m512 offset = _mm512_abs_ps(_mm512_reduce_ps(sum, _MM_FROUND_TO_NEAREST_INT));
+    doubtful = _mm512_cmp_ps_mask(offset, _mm512_set1_ps(0.5f - margin), _CMP_GT_OQ);
+    const __m512i biased = _mm512_castps_si512(_mm512_add_ps(sum, _mm512_set1_ps(12582912.0f)));
+    return typename L::Byte(_mm512_cvtepi32_epi8(biased));
+#else
+    return ToBytes(RoundLevels<L>(level, margin, doubtful));
+#endif
+}
+
 // Calls fix(i) for every lane i set in `lanes`.
 template <typename Fix>
 VISTREL_INLINE void ForEachLane(unsigned lanes, Fix fix) {
@@ -182,8 +199,9 @@ VISTREL_INLINE void SumLevels(const BlurPlan& plan, const Sample* const* lo, con
     }
 }
 
-// One row of a pass: store(x, levels) for every N pixels, fix(x, byte) for pixels that
-// had to be recomputed and for the few left over at the end. kWide vectors are summed
+// One row of a pass: store(x, sum, margin) rounds the sums of every N pixels, stores them
+// and returns the lanes too close to a halfway point; fix(x, byte) for pixels that had
+// to be recomputed and for the few left over at the end. kWide vectors are summed
 // at once in the main loop.
 template <typename L, int kWide, bool kWholeOffsets, typename Sample, typename StoreLevels, typename Fix>
 VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi,
@@ -192,8 +210,7 @@ VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, c
     constexpr int n = L::kCount;
     F sums[kWide];
     auto finish = [&](int x, F sum) VISTREL_LAMBDA_INLINE {
-        unsigned doubtful;
-        store(x, RoundLevels<L>(sum, kWholeOffsets ? kWholeOffsetsHalfwayMargin : kHalfwayMargin, doubtful));
+        const unsigned doubtful = store(x, sum, kWholeOffsets ? kWholeOffsetsHalfwayMargin : kHalfwayMargin);
         ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE { fix(x + j, ExactBlurByte(plan, lo, hi, x + j)); });
     };
     int x = 0;
@@ -222,7 +239,12 @@ template <typename L, int kWide>
 VISTREL_INLINE void BlurRowToLevelsWith(const BlurPlan& plan, const float* const* lo,
                                         const float* const* hi, int width, float* out) {
     BlurRow<L, kWide>(
-        plan, lo, hi, width, [out](int x, typename L::Float levels) VISTREL_LAMBDA_INLINE { Store(out + x, levels); },
+        plan, lo, hi, width,
+        [out](int x, typename L::Float sum, float margin) VISTREL_LAMBDA_INLINE {
+            unsigned doubtful;
+            Store(out + x, RoundLevels<L>(sum, margin, doubtful));
+            return doubtful;
+        },
         [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = float(byte); });
 }
 
@@ -231,7 +253,11 @@ VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const Sample* const
                                        const Sample* const* hi, int width, std::uint8_t* out) {
     BlurRow<L, kWide>(
         plan, lo, hi, width,
-        [out](int x, typename L::Float levels) VISTREL_LAMBDA_INLINE { Store(out + x, ToBytes(levels)); },
+        [out](int x, typename L::Float sum, float margin) VISTREL_LAMBDA_INLINE {
+            unsigned doubtful;
+            Store(out + x, RoundToBytes<L>(sum, margin, doubtful));
+            return doubtful;
+        },
         [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = byte; });
 }
 
@@ -268,7 +294,7 @@ VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const Sample* 
 #pragma GCC unroll 8
             for (int v = 0; v < kWide; ++v) {
                 unsigned doubtful;
-                Store(outs[j] + x + v * n, ToBytes(RoundLevels<L>(sums[j][v], kWholeOffsetsHalfwayMargin, doubtful)));
+                Store(outs[j] + x + v * n, RoundToBytes<L>(sums[j][v], kWholeOffsetsHalfwayMargin, doubtful));
                 ForEachLane(doubtful, [&](int i) VISTREL_LAMBDA_INLINE { outs[j][x + v * n + i] = exact(j, x + v * n + i); });
             }
         }
