@@ -17,11 +17,14 @@ double SharingChoice::Times::Median() const {
     return sorted[(count - 1) / 2];
 }
 
+bool SharingChoice::SharedIsQuicker() const {
+    return shared_.count < kKeptTimes || alone_.count == 0 || shared_.Median() <= alone_.Median();
+}
+
 bool SharingChoice::ShareNext() {
     if (shared_.count < kKeptTimes) return true;
-    const double shared = shared_.Median();
-    const bool sharedIsQuicker = alone_.count == 0 || shared <= alone_.Median();
-    const bool sharedAsAtBest = alone_.count > 0 && shared <= kSlowdown * bestShared_;
+    const bool sharedIsQuicker = SharedIsQuicker();
+    const bool sharedAsAtBest = alone_.count > 0 && shared_.Median() <= kSlowdown * bestShared_;
     const int trialEvery = !sharedIsQuicker ? kTrySharedEvery : sharedAsAtBest ? kTryAloneRarelyEvery : kTryAloneEvery;
     if (++sinceTrial_ < trialEvery) return sharedIsQuicker;
     sinceTrial_ = 0;
@@ -36,8 +39,7 @@ void SharingChoice::Record(bool shared, double seconds, double pixels) {
     }
     // A trial while alone that came out quicker than alone: the load may have gone, so
     // the next calls share again until there are enough of them to judge.
-    const bool goingAlone = shared_.count == kKeptTimes && alone_.count > 0 && alone_.Median() < shared_.Median();
-    if (goingAlone && perPixel < alone_.Median()) shared_ = Times{};
+    if (!SharedIsQuicker() && perPixel < alone_.Median()) shared_ = Times{};
     shared_.Add(perPixel);
     if (shared_.count == kKeptTimes) {
         const double median = shared_.Median();

@@ -45,6 +45,10 @@ private:
         double Median() const;
     };
 
+    // Whether the last shared calls came out no slower than the last calls alone; true
+    // until enough shared calls are known, or while no call has gone alone.
+    bool SharedIsQuicker() const;
+
     Times shared_, alone_;
     double bestShared_ = 0;  // about the lowest median of shared calls; 0: none yet
     int sinceTrial_ = 0;     // calls since the other kind was last tried
