@@ -11,10 +11,11 @@ void SharingChoice::Times::Add(double s) {
 }
 
 double SharingChoice::Times::Median() const {
-    double sorted[kKeptTimes];
+    double sorted[kKeptTimes] = {};
     std::copy(seconds, seconds + count, sorted);
-    std::sort(sorted, sorted + count);
-    return sorted[(count - 1) / 2];
+    double* const middle = sorted + (count - 1) / 2;
+    std::nth_element(sorted, middle, sorted + count);
+    return *middle;
 }
 
 bool SharingChoice::SharedIsQuicker() const {
