@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Bitmap.h"
 #include "BlurKernel.h"
@@ -199,6 +200,80 @@ VISTREL_INLINE void SumLevels(const BlurPlan& plan, const Sample* const* lo, con
     }
 }
 
+// Pass 1 of a whole-number amount a no larger than a vector, on kGroup output vectors
+// at x, x + s, x + 2s, ... with s = kSpread * a, the most whole steps of a that fit in a
+// vector. Then the samples at x + m * a are tap m of output vector 0, tap m - kSpread of
+// vector 1, and so on: each vector loaded feeds up to kGroup sums, where summing
+// neighbouring vectors loads every sample vector for one tap each (and almost every such
+// load straddles two cache lines). Vectors overlap where s is less than their lanes;
+// the overlap is worked out twice, the same way. Each lane still adds its terms in the
+// order k = -8..+10. `base` points at the first tap's sample of pixel 0. Returns where
+// the row's rest begins.
+template <typename L, int kA, typename StoreLevels, typename Fix>
+VISTREL_INLINE int BlurSpacedVectorsOf(const BlurPlan& plan, const float* base, int width, StoreLevels store,
+                                       Fix fix) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    constexpr int kSpread = n / kA;
+    constexpr int s = kSpread * kA;
+    constexpr int kGroup = 8;
+    constexpr int kLoads = kBlurTapCount + (kGroup - 1) * kSpread;
+    constexpr unsigned kOwned = s >= 32 ? ~0u : (1u << s) - 1u;  // lanes no later vector works out again
+    constexpr int kReach = (kGroup - 1) * s + n;                     // pixels a group writes
+    auto group = [&](int x) VISTREL_LAMBDA_INLINE {
+        const float* samples = base + x;
+        F sums[kGroup] = {};
+#pragma GCC unroll 128
+        for (int m = 0; m < kLoads; ++m) {
+            F v = Load<F>(samples + m * kA);
+            // Into a register once: GCC would otherwise fold the load into every
+            // multiply-add that uses it, loading the same vector up to kGroup times.
+#if VISTREL_KERNEL_SET != 0
+            __asm__("" : "+v"(v));
+#endif
+#pragma GCC unroll 8
+            for (int j = 0; j < kGroup; ++j) {
+                const int t = m - j * kSpread;
+                if (t >= 0 && t < kBlurTapCount) sums[j] += plan.taps[t].weight * v;
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kGroup; ++j) {
+            const int at = x + j * s;
+            const unsigned doubtful = store(at, sums[j], kWholeOffsetsHalfwayMargin) & (j + 1 < kGroup ? kOwned : ~0u);
+            ForEachLane(doubtful, [&](int i) VISTREL_LAMBDA_INLINE { fix(at + i); });
+        }
+    };
+    if (width < kReach) return 0;
+    int x = 0;
+    for (; x + kReach <= width; x += kGroup * s) group(x);
+    // The rest as one more group that ends at the row's end, working out again some
+    // pixels already done, rather than one vector or pixel at a time.
+    if (x < width) group(width - kReach);
+    return width;
+}
+
+// BlurSpacedVectorsOf for the amounts where it saves loads: a of 3 up to a vector's lanes.
+// Returns 0, leaving the whole row to the plain loop, for the others.
+template <typename L, typename StoreLevels, typename Fix>
+VISTREL_INLINE int BlurSpacedVectors(const BlurPlan& plan, const float* base, int width, StoreLevels store, Fix fix) {
+#if VISTREL_KERNEL_SET == 0
+    return 0;  // a vector is two registers there
+#endif
+    const int a = plan.taps[1 - kFirstBlurTap].offset;
+    switch (a) {
+        case 3: return BlurSpacedVectorsOf<L, 3>(plan, base, width, store, fix);
+        case 4: return BlurSpacedVectorsOf<L, 4>(plan, base, width, store, fix);
+        case 5: return BlurSpacedVectorsOf<L, 5>(plan, base, width, store, fix);
+        case 6: return BlurSpacedVectorsOf<L, 6>(plan, base, width, store, fix);
+        case 7: return BlurSpacedVectorsOf<L, 7>(plan, base, width, store, fix);
+        case 8: return BlurSpacedVectorsOf<L, 8>(plan, base, width, store, fix);
+        case 9: if constexpr (L::kCount >= 9) return BlurSpacedVectorsOf<L, 9>(plan, base, width, store, fix); else return 0;
+        case 10: if constexpr (L::kCount >= 10) return BlurSpacedVectorsOf<L, 10>(plan, base, width, store, fix); else return 0;
+        default: return 0;
+    }
+}
+
 // One row of a pass: store(x, sum, margin) rounds the sums of every N pixels, stores them
 // and returns the lanes too close to a halfway point; fix(x, byte) for pixels that had
 // to be recomputed and for the few left over at the end. kWide vectors are summed
@@ -214,6 +289,10 @@ VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, c
         ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE { fix(x + j, ExactBlurByte(plan, lo, hi, x + j)); });
     };
     int x = 0;
+    if constexpr (kWholeOffsets && std::is_same_v<Sample, float>)
+        x = BlurSpacedVectors<L>(plan, lo[0], width, store, [&](int at) VISTREL_LAMBDA_INLINE {
+            fix(at, ExactBlurByte(plan, lo, hi, at));
+        });
     for (; x + kWide * n <= width; x += kWide * n) {
         SumLevels<L, kWide, kWholeOffsets>(plan, lo, hi, x, sums);
 #pragma GCC unroll 8

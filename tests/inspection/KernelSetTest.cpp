@@ -101,8 +101,11 @@ struct NoiseRows {
     }
 };
 
-const float kAmounts[] = {0.01f, 0.77f, 1.0f, 3.0f, 3.14159f, 10.0f};
-const int kWidths[] = {1, 7, 33, 517, 1500};
+// Whole-number amounts of 3 and more are summed in spaced groups of vectors, their own
+// code for each amount: every one of them is here, with widths below, at and beyond
+// one group's reach (121 pixels for 3 with sixteen lanes).
+const float kAmounts[] = {0.01f, 0.77f, 1.0f, 2.0f, 3.0f, 3.14159f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f};
+const int kWidths[] = {1, 7, 33, 121, 517, 1500};
 
 // The row kernels of both passes: levels in, levels or bytes out, and bytes in.
 TEST_P(KernelSet, BlurRowsMatchTheLiteralArithmetic) {
