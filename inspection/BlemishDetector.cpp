@@ -343,6 +343,8 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
 
 }  // namespace
 
+void WakeDetectorHelpers() { HelperThreads::Shared().WakeAhead(); }
+
 long DetectBlemishes(BitmapView frame) {
     return DetectBlemishes(frame, GaussianBlurIdx, ThresholdValue);
 }

@@ -31,4 +31,9 @@ long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue);
 long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
                      const ZoneSettings& zone, MarkMeasurement& measurement);
 
+// Wakes the threads that share the detector's work for a call about to come (while its
+// frame is still being copied, say), so that they are ready when it starts instead of
+// joining late: a sleeping thread can take a millisecond and more to wake.
+void WakeDetectorHelpers();
+
 }  // namespace vistrel

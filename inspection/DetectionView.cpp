@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "BlemishDetector.h"
 #include "DetectorParameters.h"
 #include "Inspection.h"
 #include "InspectionOverlay.h"
@@ -44,6 +45,8 @@ void TForm2::FormCreate(QObject* /*sender*/) {
         }
         return;
     }
+    // The frame is copied before the detector may mark it: its helpers wake meanwhile.
+    WakeDetectorHelpers();
     // With the default settings (no zone) the marks are exactly the detector's; the
     // measurement and the verdict come from the same pass.
     resultBlur_ = GaussianBlurIdx;

@@ -1,6 +1,7 @@
 #include "HelperThreads.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vistrel {
 
@@ -46,6 +47,12 @@ void HelperThreads::Run(int slots, const std::function<void(int)>& work) {
     }
 }
 
+void HelperThreads::WakeAhead() {
+    // A new generation with no job open: the helpers wake, find nothing and stay awake.
+    generation_.fetch_add(1);
+    generation_.notify_all();
+}
+
 void HelperThreads::ForEach(int count, const std::function<void(int)>& each) {
     std::atomic<int> next{0};
     Run(std::min(count, int(threads_.size()) + 1), [&](int) {
@@ -56,6 +63,14 @@ void HelperThreads::ForEach(int count, const std::function<void(int)>& each) {
 void HelperThreads::Serve() {
     std::uint64_t seen = 0;
     for (;;) {
+        // Awake for a while after a job before sleeping, looking for the next one and
+        // giving the core to any other thread ready to run. A thread put to sleep takes
+        // the kernel tens of microseconds to wake, and in a virtual machine whose
+        // processor went idle meanwhile often a millisecond or more: most of a call that
+        // comes a little later, as detector calls on a camera's frames do.
+        const auto awakeUntil = std::chrono::steady_clock::now() + kStayAwake;
+        while (generation_.load() == seen && std::chrono::steady_clock::now() < awakeUntil)
+            std::this_thread::yield();
         generation_.wait(seen);
         seen = generation_.load();
         if (stopping_) return;

@@ -6,12 +6,14 @@
 // every helper that came are done. A helper that comes late (its core busy with other
 // work) finds the job closed and goes back to sleep: the calling thread never waits for
 // a helper to arrive, only for work a helper has already begun. So `work` must be able
-// to finish everything from slot 0 alone; helpers only share it.
+// to finish everything from slot 0 alone; helpers only share it. After a job, helpers
+// stay awake for a short while before they sleep, so that the next job finds them ready.
 //
 // OpenMP's parallel regions are not used here because every thread of a team must reach
 // the region's end before the caller may go on, however late it started.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,6 +24,9 @@ namespace vistrel {
 
 class HelperThreads {
 public:
+    // How long a helper stays awake after a job (or a WakeAhead), waiting for the next.
+    static constexpr std::chrono::microseconds kStayAwake{2000};
+
     // The process-wide helpers: one fewer than the processor's cores.
     static HelperThreads& Shared();
 
@@ -34,6 +39,9 @@ public:
     // Calls each(i) for every i in 0 .. count - 1, on this thread and the helpers that
     // come, each taking the next i not yet taken.
     void ForEach(int count, const std::function<void(int)>& each);
+
+    // Wakes the helpers for a job about to come: they stay awake for it (kStayAwake).
+    void WakeAhead();
 
     int count() const { return int(threads_.size()); }
 

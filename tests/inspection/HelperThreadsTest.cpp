@@ -1,0 +1,51 @@
+// The helper threads share out every piece of a job exactly once, whether they were
+// woken ahead of it, are still awake from the last job or come from sleep, and with
+// several threads offering jobs at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "HelperThreads.h"
+
+namespace {
+
+using vistrel::HelperThreads;
+
+// Runs ForEach over `count` pieces and tells whether each was done exactly once.
+bool EachPieceOnce(int count) {
+    std::vector<std::atomic<int>> done(static_cast<std::size_t>(count));
+    HelperThreads::Shared().ForEach(count, [&](int i) { done[std::size_t(i)]++; });
+    for (const auto& d : done)
+        if (d.load() != 1) return false;
+    return true;
+}
+
+TEST(HelperThreads, WokenAheadTheyShareTheNextJob) {
+    HelperThreads::Shared().WakeAhead();
+    EXPECT_TRUE(EachPieceOnce(1000));
+}
+
+TEST(HelperThreads, WakingAheadWithNoJobComingLosesNothing) {
+    for (int round = 0; round < 50; ++round) HelperThreads::Shared().WakeAhead();
+    std::this_thread::sleep_for(HelperThreads::kStayAwake * 2);  // back to sleep by now
+    EXPECT_TRUE(EachPieceOnce(257));
+    EXPECT_TRUE(EachPieceOnce(1));  // straight after a job, the helpers still awake
+}
+
+TEST(HelperThreads, JobsOfferedFromSeveralThreadsAtOnceAllFinish) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 4; ++c)
+        callers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                if (round % 3 == 0) HelperThreads::Shared().WakeAhead();
+                if (!EachPieceOnce(1 + round % 17)) wrong++;
+            }
+        });
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
