@@ -34,39 +34,21 @@ VISTREL_VECTOR_CLONES void FlagRow(const std::uint8_t* blurred, const std::uint8
     }
 }
 
-// Flag counts of the 3x3 blocks of one row: counts[x] for x = 1..width-2 (each 0..9).
-VISTREL_VECTOR_CLONES void CountRow(const std::uint8_t* above, const std::uint8_t* here,
-                                    const std::uint8_t* below, int width, std::uint8_t* columns,
-                                    std::uint8_t* counts) {
+// The flags of each column of a row's 3x3 blocks: columns[x] for x = 0..width-1 (each 0..3).
+VISTREL_VECTOR_CLONES void ColumnSums(const std::uint8_t* above, const std::uint8_t* here, const std::uint8_t* below,
+                                      int width, std::uint8_t* columns) {
     for (int x = 0; x < width; ++x) columns[x] = std::uint8_t(above[x] + here[x] + below[x]);
-    for (int x = 1; x + 1 < width; ++x) counts[x] = std::uint8_t(columns[x - 1] + columns[x] + columns[x + 1]);
 }
 
 VISTREL_VECTOR_CLONES void LevelsOfRow(const std::uint8_t* gray, int width, float* levels) {
     for (int x = 0; x < width; ++x) levels[x] = float(gray[x]);
 }
 
-// The largest count of each block of 64 columns (block b: columns 64b .. 64b + 63), so
-// that blocks without a mark are passed over at once.
-constexpr int kBlockColumns = 64;
-VISTREL_VECTOR_CLONES void LargestCountOfBlocks(const std::uint8_t* counts, int width, std::uint8_t* blocks) {
-    for (int b = 0; b < width / kBlockColumns; ++b) {
-        std::uint8_t largest = 0;
-        for (int i = 0; i < kBlockColumns; ++i) largest = std::max(largest, counts[b * kBlockColumns + i]);
-        blocks[b] = largest;
-    }
-}
-
 // Calls onRun(x0, x1) for every run of columns x0..x1 (inclusive, maximal) within
-// begin..end-1 whose counts are 5 or more, and returns how many columns there were.
-// `blocks` holds LargestCountOfBlocks of the counts. Within a block eight counts are
-// tested at once: adding 123 to a count of 0..9 sets its top bit exactly when the count
-// is at least 5, and no byte carries into the next.
+// begin..end-1 whose bits are set in `masks` (MarkedColumnMasks), and returns how many
+// columns there were. A run may go on from one word into the next.
 template <typename OnRun>
-long MarkRuns(const std::uint8_t* counts, const std::uint8_t* blocks, int width, int begin, int end, OnRun&& onRun) {
-    constexpr std::uint64_t kLift = 0x7B7B7B7B7B7B7B7Bull;
-    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
-    constexpr std::uint64_t kGather = 0x0102040810204080ull;  // the eight top bits into one byte
+long MarkRuns(const std::uint64_t* masks, int begin, int end, OnRun&& onRun) {
     long marked = 0;
     int runStart = -1, runEnd = -1;  // the run being extended; its end is x1 + 1
     auto add = [&](int x0, int end1) {
@@ -78,26 +60,17 @@ long MarkRuns(const std::uint8_t* counts, const std::uint8_t* blocks, int width,
         if (runStart >= 0) onRun(runStart, runEnd - 1);
         runStart = x0, runEnd = end1;
     };
-    for (int blockStart = begin - begin % kBlockColumns; blockStart < end; blockStart += kBlockColumns) {
-        const int block = blockStart / kBlockColumns;
-        if (block < width / kBlockColumns && blocks[block] < 5) continue;
-        int x = std::max(begin, blockStart);
-        const int blockEnd = std::min(end, blockStart + kBlockColumns);
-        for (; x + 8 <= blockEnd; x += 8) {
-            std::uint64_t eight;
-            std::memcpy(&eight, counts + x, sizeof eight);
-            const std::uint64_t hits = (eight + kLift) & kTopBits;
-            if (hits == 0) continue;
-            unsigned bits = unsigned(((hits >> 7) * kGather) >> 56);  // bit i: column x + i
-            while (bits != 0) {
-                const int first = std::countr_zero(bits);
-                const int length = std::countr_one(bits >> first);
-                add(x + first, x + first + length);
-                bits &= ~(((1u << length) - 1u) << first);
-            }
+    for (int word = begin / kMaskColumns; word * kMaskColumns < end; ++word) {
+        const int base = word * kMaskColumns;
+        std::uint64_t bits = masks[word];
+        if (base < begin) bits &= ~std::uint64_t(0) << (begin - base);
+        if (end - base < kMaskColumns) bits &= (std::uint64_t(1) << (end - base)) - 1;
+        while (bits != 0) {
+            const int first = std::countr_zero(bits);
+            const int length = std::countr_one(bits >> first);
+            add(base + first, base + first + length);
+            bits = length == kMaskColumns ? 0 : bits & ~(((std::uint64_t(1) << length) - 1) << first);
         }
-        for (; x < blockEnd; ++x)
-            if (counts[x] >= 5) add(x, x + 1);
     }
     if (runStart >= 0) onRun(runStart, runEnd - 1);
     return marked;
@@ -155,8 +128,8 @@ struct StreamWorkspace {
     std::vector<float> padded;           // one row of levels with its borders repeated
     std::vector<std::uint8_t> blurred;   // ring of blurred rows
     std::vector<std::uint8_t> flags;     // ring of flag rows, beside them
-    std::vector<std::uint8_t> columns, counts;
-    std::vector<std::uint8_t> blocks;  // the largest count of each block of columns
+    std::vector<std::uint8_t> columns;  // with a byte before and a mask word after (MarkedColumnMasks)
+    std::vector<std::uint64_t> masks;
 };
 
 }  // namespace
@@ -175,17 +148,15 @@ DetectorStream::DetectorStream(const DetectorJob& job, StreamOutcome& outcome)
     workspace.padded.resize(std::size_t(plan_.reachBefore) + w + std::size_t(plan_.reachAfter));
     workspace.blurred.resize(std::size_t(stripRing_) * w);
     workspace.flags.resize(std::size_t(stripRing_) * w);
-    workspace.columns.resize(w);
-    workspace.counts.resize(w);
-    workspace.blocks.resize(w / kBlockColumns + 1);
+    workspace.columns.resize(1 + w + kMaskColumns);
+    workspace.masks.resize((w + kMaskColumns - 1) / kMaskColumns);
     passOne_ = workspace.passOne.data();
     grayRing_ = workspace.grayRing.data();
     padded_ = workspace.padded.data();
     blurred_ = workspace.blurred.data();
     flags_ = workspace.flags.data();
-    columns_ = workspace.columns.data();
-    counts_ = workspace.counts.data();
-    blocks_ = workspace.blocks.data();
+    columns_ = workspace.columns.data() + 1;
+    masks_ = workspace.masks.data();
 }
 
 void DetectorStream::Start(int top) {
@@ -286,22 +257,24 @@ void DetectorStream::ComputeStrip(int s) {
 
 void DetectorStream::MarkRow(int m) {
     if (job_.measurement) job_.levelGeometry->AddRow(GrayOf(m), m, out_.levels);
-    CountRow(FlagsOf(m - 1), FlagsOf(m), FlagsOf(m + 1), width_, columns_, counts_);
-    LargestCountOfBlocks(counts_, width_, blocks_);
     int begin = 1, end = width_ - 1;
     if (job_.zone) {
         const RowSpan inside = CircleRowSpan(*job_.zone, m, width_);
         begin = std::max(begin, inside.begin);
         end = std::min(end, inside.end);
     }
+    if (begin < end) {
+        ColumnSums(FlagsOf(m - 1), FlagsOf(m), FlagsOf(m + 1), width_, columns_);
+        MarkedColumnMasks(columns_, width_, masks_);
+    }
     if (!job_.measurement) {
-        out_.marked += MarkRuns(counts_, blocks_, width_, begin, end, [&](int x0, int x1) { out_.pending.push_back({m, x0, x1}); });
+        out_.marked += MarkRuns(masks_, begin, end, [&](int x0, int x1) { out_.pending.push_back({m, x0, x1}); });
         return;
     }
     std::vector<MarkRun>& runs = job_.measurement->rows[std::size_t(m)];
     const std::uint8_t* blurred = BlurredOf(m);
     const std::uint8_t* gray = GrayOf(m);
-    out_.marked += MarkRuns(counts_, blocks_, width_, begin, end,
+    out_.marked += MarkRuns(masks_, begin, end,
                             [&](int x0, int x1) { runs.push_back(MeasuredRun(blurred, gray, x0, x1, width_)); });
     // The row above is this stream's own unless m starts a stretch.
     out_.labels->LabelRow(job_.measurement->rows, m);

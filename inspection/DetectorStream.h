@@ -96,8 +96,7 @@ private:
     std::uint8_t* blurred_;
     std::uint8_t* flags_;
     std::uint8_t* columns_;
-    std::uint8_t* counts_;
-    std::uint8_t* blocks_;
+    std::uint64_t* masks_;
 };
 
 // Paints marks into the frame.

@@ -416,6 +416,39 @@ VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint
     }
 }
 
+// Block counts of 5 or more as bits: three vectors of column sums added (at most 9, no
+// carry) and compared, with each set's own way of turning a comparison into bits.
+void MarkedColumnMasks(const std::uint8_t* columns, int width, std::uint64_t* masks) {
+    for (int x = 0, b = 0; x < width; x += kMaskColumns, ++b) {
+        const std::uint8_t* at = columns + x;
+#if VISTREL_KERNEL_SET == 4
+        const __m512i count = _mm512_add_epi8(_mm512_add_epi8(_mm512_loadu_si512(at - 1), _mm512_loadu_si512(at)),
+                                              _mm512_loadu_si512(at + 1));
+        masks[b] = _mm512_cmpgt_epu8_mask(count, _mm512_set1_epi8(4));
+#elif VISTREL_KERNEL_SET == 3
+        auto load = [](const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+        std::uint64_t mask = 0;
+        for (int half = 0; half < 2; ++half) {
+            const std::uint8_t* h = at + 32 * half;
+            const __m256i count = _mm256_add_epi8(_mm256_add_epi8(load(h - 1), load(h)), load(h + 1));
+            mask |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(count, _mm256_set1_epi8(4)))))
+                    << (32 * half);
+        }
+        masks[b] = mask;
+#else
+        auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        std::uint64_t mask = 0;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const std::uint8_t* q = at + 16 * quarter;
+            const __m128i count = _mm_add_epi8(_mm_add_epi8(load(q - 1), load(q)), load(q + 1));
+            mask |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(count, _mm_set1_epi8(4)))))
+                    << (16 * quarter);
+        }
+        masks[b] = mask;
+#endif
+    }
+}
+
 using SetLanes = Lanes<VISTREL_KERNEL_LANES>;
 constexpr int kRowVectors = VISTREL_KERNEL_ROW_VECTORS;
 constexpr int kGroupVectors = VISTREL_KERNEL_GROUP_VECTORS;
@@ -456,7 +489,7 @@ void BlurByteRowGroupToBytes(const BlurPlan& plan, const std::uint8_t* const* ro
 
 constinit const VectorKernelSet kKernels = {
     &GrayRow,        &GrayRowWithLevels,  &BlurRowToLevels,        &BlurRowToBytes,
-    &BlurRowGroupToBytes, &BlurByteRowToBytes, &BlurByteRowGroupToBytes,
+    &BlurRowGroupToBytes, &BlurByteRowToBytes, &BlurByteRowGroupToBytes, &MarkedColumnMasks,
 };
 
 }  // namespace vistrel::VISTREL_KERNEL_NAMESPACE

@@ -23,6 +23,7 @@ struct VectorKernelSet {
                                int width, std::uint8_t* out);
     void (*blurByteRowGroupToBytes)(const BlurPlan& plan, const std::uint8_t* const* rows, int width,
                                     std::uint8_t* const* outs);
+    void (*markedColumnMasks)(const std::uint8_t* columns, int width, std::uint64_t* masks);
 };
 
 namespace kernels_v4 {

@@ -52,4 +52,8 @@ void BlurByteRowGroupToBytes(const BlurPlan& plan, const std::uint8_t* const* ro
     Kernels().blurByteRowGroupToBytes(plan, rows, width, outs);
 }
 
+void MarkedColumnMasks(const std::uint8_t* columns, int width, std::uint64_t* masks) {
+    Kernels().markedColumnMasks(columns, width, masks);
+}
+
 }  // namespace vistrel

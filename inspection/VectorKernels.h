@@ -55,4 +55,12 @@ void BlurByteRowToBytes(const BlurPlan& plan, const std::uint8_t* const* lo, con
 void BlurByteRowGroupToBytes(const BlurPlan& plan, const std::uint8_t* const* rows, int width,
                              std::uint8_t* const* outs);
 
+// The marked columns of a row, 64 to a word: bit i of masks[b] is set where the column
+// sums columns[x - 1] + columns[x] + columns[x + 1] around x = 64b + i (the flags of the
+// 3x3 block around pixel x) come to 5 or more, for every x in 0 .. width - 1 rounded up to
+// whole words. columns[-1] and the 64 bytes from columns[width] on must be readable; bits
+// of columns outside 1 .. width - 2 mean nothing.
+inline constexpr int kMaskColumns = 64;
+void MarkedColumnMasks(const std::uint8_t* columns, int width, std::uint64_t* masks);
+
 }  // namespace vistrel

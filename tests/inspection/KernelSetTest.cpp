@@ -178,6 +178,27 @@ TEST_P(KernelSet, BlurRowGroupsMatchTheLiteralArithmetic) {
     }
 }
 
+// The marked columns as bits, a bit per column of the row, for widths on and off whole
+// words: column sums of 0..3 as the detector makes them, few and many.
+TEST_P(KernelSet, MarkedColumnMasksHoldBlocksOfFiveFlagsOrMore) {
+    std::mt19937 rng(5);
+    for (int width : {1, 2, 3, 63, 64, 65, 130, 1920}) {
+        for (int round = 0; round < 20; ++round) {
+            // The sums with a byte before them and a mask word after them.
+            std::vector<std::uint8_t> buffer(std::size_t(1 + width + vistrel::kMaskColumns));
+            for (auto& b : buffer) b = std::uint8_t(round < 10 ? rng() % 4 : (rng() % 3 == 0 ? 1 + rng() % 3 : 0));
+            const std::uint8_t* columns = buffer.data() + 1;
+            std::vector<std::uint64_t> masks(std::size_t((width + vistrel::kMaskColumns - 1) / vistrel::kMaskColumns));
+            kernels().markedColumnMasks(columns, width, masks.data());
+            for (int x = 0; x < width; ++x) {
+                const bool expected = columns[x - 1] + columns[x] + columns[x + 1] >= 5;
+                const bool got = (masks[std::size_t(x / 64)] >> (x % 64)) & 1;
+                ASSERT_EQ(got, expected) << "width " << width << " round " << round << " x " << x;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySet, KernelSet, testing::ValuesIn(kSets),
                          [](const testing::TestParamInfo<NamedSet>& info) { return std::string(info.param.name); });
 
