@@ -4,6 +4,7 @@
 #include <QSet>
 #include <stdexcept>
 
+#include "BlemishDetector.h"
 #include "DetectionView.h"
 #include "Dialogs.h"
 #include "LocalFileName.h"
@@ -55,6 +56,9 @@ TFramePump::SourceKey TFramePump::FileSourceKey(int mode, const QString& path) {
 }
 
 void TFramePump::Timer1Timer(QObject* /*sender*/) {
+    // Detection follows at the end of the tick: the detector's helpers wake while the
+    // frame is fetched (which may wait for a camera frame still being converted).
+    if (DetectEnabled == 1) WakeDetectorHelpers();
     const int mode = SourceMode;
     if (mode == 0) {
         window_.Button2Click(nullptr);
