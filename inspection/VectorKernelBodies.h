@@ -228,9 +228,7 @@ VISTREL_INLINE int BlurSpacedVectorsOf(const BlurPlan& plan, const float* base, 
             F v = Load<F>(samples + m * kA);
             // Into a register once: GCC would otherwise fold the load into every
             // multiply-add that uses it, loading the same vector up to kGroup times.
-#if VISTREL_KERNEL_SET != 0
             __asm__("" : "+v"(v));
-#endif
 #pragma GCC unroll 8
             for (int j = 0; j < kGroup; ++j) {
                 const int t = m - j * kSpread;
@@ -257,9 +255,6 @@ VISTREL_INLINE int BlurSpacedVectorsOf(const BlurPlan& plan, const float* base, 
 // Returns 0, leaving the whole row to the plain loop, for the others.
 template <typename L, typename StoreLevels, typename Fix>
 VISTREL_INLINE int BlurSpacedVectors(const BlurPlan& plan, const float* base, int width, StoreLevels store, Fix fix) {
-#if VISTREL_KERNEL_SET == 0
-    return 0;  // a vector is two registers there
-#endif
     const int a = plan.taps[1 - kFirstBlurTap].offset;
     switch (a) {
         case 3: return BlurSpacedVectorsOf<L, 3>(plan, base, width, store, fix);
@@ -289,7 +284,8 @@ VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, c
         ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE { fix(x + j, ExactBlurByte(plan, lo, hi, x + j)); });
     };
     int x = 0;
-    if constexpr (kWholeOffsets && std::is_same_v<Sample, float>)
+    // Not in the baseline set, whose vectors are two registers each.
+    if constexpr (kWholeOffsets && std::is_same_v<Sample, float> && VISTREL_KERNEL_SET != 0)
         x = BlurSpacedVectors<L>(plan, lo[0], width, store, [&](int at) VISTREL_LAMBDA_INLINE {
             fix(at, ExactBlurByte(plan, lo, hi, at));
         });
@@ -416,36 +412,38 @@ VISTREL_INLINE void GrayRowInto(const std::uint8_t* pixels, int width, std::uint
     }
 }
 
-// Block counts of 5 or more as bits: three vectors of column sums added (at most 9, no
-// carry) and compared, with each set's own way of turning a comparison into bits.
+// Bit i set where the block count at[i - 1] + at[i] + at[i + 1] of column sums (at most
+// 9, no carry) is 5 or more, for the kMaskPiece columns from `at` on: each set compares
+// as many bytes as a register holds and has its own way of turning that into bits.
+#if VISTREL_KERNEL_SET == 4
+constexpr int kMaskPiece = 64;
+VISTREL_INLINE std::uint64_t MarkedBits(const std::uint8_t* at) {
+    const __m512i count = _mm512_add_epi8(_mm512_add_epi8(_mm512_loadu_si512(at - 1), _mm512_loadu_si512(at)),
+                                          _mm512_loadu_si512(at + 1));
+    return _mm512_cmpgt_epu8_mask(count, _mm512_set1_epi8(4));
+}
+#elif VISTREL_KERNEL_SET == 3
+constexpr int kMaskPiece = 32;
+VISTREL_INLINE std::uint64_t MarkedBits(const std::uint8_t* at) {
+    auto load = [](const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+    const __m256i count = _mm256_add_epi8(_mm256_add_epi8(load(at - 1), load(at)), load(at + 1));
+    return std::uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(count, _mm256_set1_epi8(4))));
+}
+#else
+constexpr int kMaskPiece = 16;
+VISTREL_INLINE std::uint64_t MarkedBits(const std::uint8_t* at) {
+    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i count = _mm_add_epi8(_mm_add_epi8(load(at - 1), load(at)), load(at + 1));
+    return std::uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(count, _mm_set1_epi8(4))));
+}
+#endif
+
 void MarkedColumnMasks(const std::uint8_t* columns, int width, std::uint64_t* masks) {
     for (int x = 0, b = 0; x < width; x += kMaskColumns, ++b) {
-        const std::uint8_t* at = columns + x;
-#if VISTREL_KERNEL_SET == 4
-        const __m512i count = _mm512_add_epi8(_mm512_add_epi8(_mm512_loadu_si512(at - 1), _mm512_loadu_si512(at)),
-                                              _mm512_loadu_si512(at + 1));
-        masks[b] = _mm512_cmpgt_epu8_mask(count, _mm512_set1_epi8(4));
-#elif VISTREL_KERNEL_SET == 3
-        auto load = [](const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
         std::uint64_t mask = 0;
-        for (int half = 0; half < 2; ++half) {
-            const std::uint8_t* h = at + 32 * half;
-            const __m256i count = _mm256_add_epi8(_mm256_add_epi8(load(h - 1), load(h)), load(h + 1));
-            mask |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpgt_epi8(count, _mm256_set1_epi8(4)))))
-                    << (32 * half);
-        }
+#pragma GCC unroll 4
+        for (int piece = 0; piece < kMaskColumns; piece += kMaskPiece) mask |= MarkedBits(columns + x + piece) << piece;
         masks[b] = mask;
-#else
-        auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        std::uint64_t mask = 0;
-        for (int quarter = 0; quarter < 4; ++quarter) {
-            const std::uint8_t* q = at + 16 * quarter;
-            const __m128i count = _mm_add_epi8(_mm_add_epi8(load(q - 1), load(q)), load(q + 1));
-            mask |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpgt_epi8(count, _mm_set1_epi8(4)))))
-                    << (16 * quarter);
-        }
-        masks[b] = mask;
-#endif
     }
 }
 
