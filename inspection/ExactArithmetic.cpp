@@ -1,5 +1,7 @@
 #include "ExactArithmetic.h"
 
+#include <algorithm>
+
 #include "PixelArithmetic.h"
 
 namespace vistrel {
@@ -10,19 +12,43 @@ std::uint8_t ExactGrayLevel(std::uint8_t red, std::uint8_t green, std::uint8_t b
 
 namespace {
 
+// Term t of pixel x's sum.
+template <typename Sample>
+inline float BlurTerm(const BlurTap& tap, const Sample* lo, const Sample* hi, int x) {
+    auto sample = [](Sample level) { return UnitValue(std::uint8_t(level)); };
+    // (1 - 0) * P(i) + 0 * P(i + 1) is exactly P(i), so whole offsets skip P(i + 1).
+    if (tap.fraction == 0.0f) return tap.weight * sample(lo[x]);
+    return tap.weight * (tap.oneMinusFraction * sample(lo[x]) + tap.fraction * sample(hi[x]));
+}
+
 template <typename Sample>
 std::uint8_t ExactBlurByteOf(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, int x) {
-    auto sample = [](Sample level) { return UnitValue(std::uint8_t(level)); };
     float sum = 0.0f;
-    for (int t = 0; t < kBlurTapCount; ++t) {
-        const BlurTap& tap = plan.taps[t];
-        // (1 - 0) * P(i) + 0 * P(i + 1) is exactly P(i), so whole offsets skip P(i + 1).
-        if (tap.fraction == 0.0f)
-            sum += tap.weight * sample(lo[t][x]);
-        else
-            sum += tap.weight * (tap.oneMinusFraction * sample(lo[t][x]) + tap.fraction * sample(hi[t][x]));
-    }
+    for (int t = 0; t < kBlurTapCount; ++t) sum += BlurTerm(plan.taps[t], lo[t], hi[t], x);
     return UnitToByte(sum);
+}
+
+// kCount pixels' sums, each in its own chain of additions.
+template <int kCount, typename Sample>
+void BlurBytesSideBySide(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, const int* xs,
+                         std::uint8_t* bytes) {
+    float sums[kCount] = {};
+    for (int t = 0; t < kBlurTapCount; ++t)
+        for (int k = 0; k < kCount; ++k) sums[k] += BlurTerm(plan.taps[t], lo[t], hi[t], xs[k]);
+    for (int k = 0; k < kCount; ++k) bytes[k] = UnitToByte(sums[k]);
+}
+
+template <typename Sample>
+void ExactBlurBytesOf(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, const int* xs,
+                      int count, std::uint8_t* bytes) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) BlurBytesSideBySide<4>(plan, lo, hi, xs + i, bytes + i);
+    switch (count - i) {
+    case 3: BlurBytesSideBySide<3>(plan, lo, hi, xs + i, bytes + i); break;
+    case 2: BlurBytesSideBySide<2>(plan, lo, hi, xs + i, bytes + i); break;
+    case 1: BlurBytesSideBySide<1>(plan, lo, hi, xs + i, bytes + i); break;
+    default: break;
+    }
 }
 
 }  // namespace
@@ -34,6 +60,16 @@ std::uint8_t ExactBlurByte(const BlurPlan& plan, const float* const* lo, const f
 std::uint8_t ExactBlurByte(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi,
                            int x) {
     return ExactBlurByteOf(plan, lo, hi, x);
+}
+
+void ExactBlurBytes(const BlurPlan& plan, const float* const* lo, const float* const* hi, const int* xs, int count,
+                    std::uint8_t* bytes) {
+    ExactBlurBytesOf(plan, lo, hi, xs, count, bytes);
+}
+
+void ExactBlurBytes(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi, const int* xs,
+                    int count, std::uint8_t* bytes) {
+    ExactBlurBytesOf(plan, lo, hi, xs, count, bytes);
 }
 
 }  // namespace vistrel

@@ -17,4 +17,12 @@ std::uint8_t ExactBlurByte(const BlurPlan& plan, const float* const* lo, const f
 // The same with the samples given as bytes.
 std::uint8_t ExactBlurByte(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi, int x);
 
+// bytes[i] = ExactBlurByte(plan, lo, hi, xs[i]) for i < count. A pixel's literal sum is a
+// chain of 19 dependent additions; worked out side by side, several pixels' chains take
+// hardly longer than one.
+void ExactBlurBytes(const BlurPlan& plan, const float* const* lo, const float* const* hi, const int* xs, int count,
+                    std::uint8_t* bytes);
+void ExactBlurBytes(const BlurPlan& plan, const std::uint8_t* const* lo, const std::uint8_t* const* hi, const int* xs,
+                    int count, std::uint8_t* bytes);
+
 }  // namespace vistrel

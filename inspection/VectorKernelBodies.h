@@ -15,10 +15,12 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "Bitmap.h"
 #include "BlurKernel.h"
@@ -171,6 +173,39 @@ VISTREL_INLINE void ForEachLane(unsigned lanes, Fix fix) {
     for (; lanes != 0; lanes &= lanes - 1) fix(std::countr_zero(lanes));
 }
 
+// Pixels whose quick sums came too close to a halfway point, kept to be recomputed
+// literally a few at a time (ExactBlurBytes) rather than one by one as they are found;
+// fix(x, byte) writes each result. A pixel's vector may be stored again after the pixel
+// was added (overlapping vectors at a row's end), but then it is added again too: only
+// the results written last, by the final Flush, must be right.
+template <typename Sample, typename Fix>
+class LiteralFixes {
+public:
+    LiteralFixes(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, Fix fix)
+        : plan_(plan), lo_(lo), hi_(hi), fix_(fix) {}
+
+    VISTREL_INLINE void Add(int x) {
+        if (count_ == kCapacity) Flush();
+        xs_[count_++] = x;
+    }
+
+    void Flush() {
+        std::uint8_t bytes[kCapacity];
+        ExactBlurBytes(plan_, lo_, hi_, xs_, count_, bytes);
+        for (int i = 0; i < count_; ++i) fix_(xs_[i], bytes[i]);
+        count_ = 0;
+    }
+
+private:
+    static constexpr int kCapacity = 64;
+    const BlurPlan& plan_;
+    const Sample* const* lo_;
+    const Sample* const* hi_;
+    Fix fix_;
+    int xs_[kCapacity];
+    int count_ = 0;
+};
+
 // Quick tap sums, in levels, of kVectors * N neighbouring pixels from x on. Each lane
 // adds its 19 terms one after the other, so several independent vectors are summed at
 // once to keep the floating-point units busy. kWholeOffsets: every tap's fraction is 0,
@@ -279,16 +314,15 @@ VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, c
     using F = typename L::Float;
     constexpr int n = L::kCount;
     F sums[kWide];
+    LiteralFixes literal(plan, lo, hi, fix);
     auto finish = [&](int x, F sum) VISTREL_LAMBDA_INLINE {
         const unsigned doubtful = store(x, sum, kWholeOffsets ? kWholeOffsetsHalfwayMargin : kHalfwayMargin);
-        ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE { fix(x + j, ExactBlurByte(plan, lo, hi, x + j)); });
+        ForEachLane(doubtful, [&](int j) VISTREL_LAMBDA_INLINE { literal.Add(x + j); });
     };
     int x = 0;
     // Not in the baseline set, whose vectors are two registers each.
     if constexpr (kWholeOffsets && std::is_same_v<Sample, float> && VISTREL_KERNEL_SET != 0)
-        x = BlurSpacedVectors<L>(plan, lo[0], width, store, [&](int at) VISTREL_LAMBDA_INLINE {
-            fix(at, ExactBlurByte(plan, lo, hi, at));
-        });
+        x = BlurSpacedVectors<L>(plan, lo[0], width, store, [&](int at) VISTREL_LAMBDA_INLINE { literal.Add(at); });
     for (; x + kWide * n <= width; x += kWide * n) {
         SumLevels<L, kWide, kWholeOffsets>(plan, lo, hi, x, sums);
 #pragma GCC unroll 8
@@ -298,7 +332,15 @@ VISTREL_INLINE void BlurRowWith(const BlurPlan& plan, const Sample* const* lo, c
         SumLevels<L, 1, kWholeOffsets>(plan, lo, hi, x, sums);
         finish(x, sums[0]);
     }
-    for (; x < width; ++x) fix(x, ExactBlurByte(plan, lo, hi, x));
+    // The last few pixels as one more vector that ends at the row's end, working out
+    // again some pixels already done (the same way), rather than literally one by one.
+    if (x < width && width >= n) {
+        SumLevels<L, 1, kWholeOffsets>(plan, lo, hi, width - n, sums);
+        finish(width - n, sums[0]);
+        x = width;
+    }
+    for (; x < width; ++x) literal.Add(x);
+    literal.Flush();
 }
 
 template <typename L, int kWide, typename Sample, typename StoreLevels, typename Fix>
@@ -336,6 +378,39 @@ VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const Sample* const
         [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = byte; });
 }
 
+// kVectors * N columns from x on of a group of pass 2 (below); literal(j, x) has column
+// x of output j recomputed literally.
+template <typename L, int kVectors, typename Sample, typename Literal>
+VISTREL_INLINE void BlurGroupColumns(const BlurPlan& plan, const Sample* const* rows, int x,
+                                     std::uint8_t* const* outs, Literal literal) {
+    using F = typename L::Float;
+    constexpr int n = L::kCount;
+    F sums[kBlurGroup][kVectors] = {};
+#pragma GCC unroll 32
+    for (int r = 0; r < kBlurGroupRows; ++r) {
+        F samples[kVectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) samples[v] = LoadLevels<L>(rows[r] + x + v * n);
+#pragma GCC unroll 8
+        for (int j = 0; j < kBlurGroup; ++j) {
+            const int t = r - j;  // tap index of this row for output j
+            if (t < 0 || t >= kBlurTapCount) continue;
+            const float w = plan.taps[t].weight;
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v) sums[j][v] += w * samples[v];
+        }
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < kBlurGroup; ++j) {
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) {
+            unsigned doubtful;
+            Store(outs[j] + x + v * n, RoundToBytes<L>(sums[j][v], kWholeOffsetsHalfwayMargin, doubtful));
+            ForEachLane(doubtful, [&](int i) VISTREL_LAMBDA_INLINE { literal(j, x + v * n + i); });
+        }
+    }
+}
+
 // Pass 2 for a whole-number amount a, on kBlurGroup output rows y, y + a, y + 2a, ... at
 // once. Output row j reads the rows y + (j + k) * a, so the group reads kBlurGroupRows
 // rows instead of 19 for each output, and every row it loads feeds up to kBlurGroup
@@ -344,38 +419,26 @@ VISTREL_INLINE void BlurRowToBytesWith(const BlurPlan& plan, const Sample* const
 template <typename L, int kWide, typename Sample>
 VISTREL_INLINE void BlurRowGroupToBytesWith(const BlurPlan& plan, const Sample* const* rows, int width,
                                             std::uint8_t* const* outs) {
-    using F = typename L::Float;
     constexpr int n = L::kCount;
-    auto exact = [&](int j, int x) VISTREL_LAMBDA_INLINE { return ExactBlurByte(plan, rows + j, rows + j, x); };
+    // Output j's taps are the rows j .. j + 18.
+    auto writer = [](std::uint8_t* out) {
+        return [out](int x, std::uint8_t byte) VISTREL_LAMBDA_INLINE { out[x] = byte; };
+    };
+    auto fixes = [&]<std::size_t... j>(std::index_sequence<j...>) {
+        return std::array{LiteralFixes(plan, rows + j, rows + j, writer(outs[j]))...};
+    }(std::make_index_sequence<kBlurGroup>());
+    auto literal = [&](int j, int x) VISTREL_LAMBDA_INLINE { fixes[std::size_t(j)].Add(x); };
     int x = 0;
-    for (; x + kWide * n <= width; x += kWide * n) {
-        F sums[kBlurGroup][kWide] = {};
-#pragma GCC unroll 32
-        for (int r = 0; r < kBlurGroupRows; ++r) {
-            F samples[kWide];
-#pragma GCC unroll 8
-            for (int v = 0; v < kWide; ++v) samples[v] = LoadLevels<L>(rows[r] + x + v * n);
-#pragma GCC unroll 8
-            for (int j = 0; j < kBlurGroup; ++j) {
-                const int t = r - j;  // tap index of this row for output j
-                if (t < 0 || t >= kBlurTapCount) continue;
-                const float w = plan.taps[t].weight;
-#pragma GCC unroll 8
-                for (int v = 0; v < kWide; ++v) sums[j][v] += w * samples[v];
-            }
-        }
-#pragma GCC unroll 8
-        for (int j = 0; j < kBlurGroup; ++j) {
-#pragma GCC unroll 8
-            for (int v = 0; v < kWide; ++v) {
-                unsigned doubtful;
-                Store(outs[j] + x + v * n, RoundToBytes<L>(sums[j][v], kWholeOffsetsHalfwayMargin, doubtful));
-                ForEachLane(doubtful, [&](int i) VISTREL_LAMBDA_INLINE { outs[j][x + v * n + i] = exact(j, x + v * n + i); });
-            }
-        }
+    for (; x + kWide * n <= width; x += kWide * n) BlurGroupColumns<L, kWide>(plan, rows, x, outs, literal);
+    for (; x + n <= width; x += n) BlurGroupColumns<L, 1>(plan, rows, x, outs, literal);
+    // The last few columns as one more vector that ends at the row's end (see BlurRowWith).
+    if (x < width && width >= n) {
+        BlurGroupColumns<L, 1>(plan, rows, width - n, outs, literal);
+        x = width;
     }
     for (; x < width; ++x)
-        for (int j = 0; j < kBlurGroup; ++j) outs[j][x] = exact(j, x);
+        for (int j = 0; j < kBlurGroup; ++j) literal(j, x);
+    for (auto& fix : fixes) fix.Flush();
 }
 
 // Gray levels of a row of frame pixels, as bytes and, with kLevels, also as levels

@@ -56,11 +56,6 @@ void LevelSums::Add(const LevelSums& o) {
 
 namespace {
 
-struct SpanSums {
-    std::uint32_t sum = 0;      // at most 16384 * 255 per row
-    std::uint32_t clipped = 0;  // pixels at 0 or 255
-};
-
 // The levels of the span and its pixels at 0 or 255 that are left after `x`, one by one.
 SpanSums AddRest(SpanSums sums, const std::uint8_t* levels, int x, int end) {
     for (; x < end; ++x) {
@@ -91,6 +86,26 @@ __attribute__((target("avx2"))) SpanSums SumSpanAvx2(const std::uint8_t* levels,
     return AddRest(whole, levels, x, end);
 }
 
+// The same 64 pixels an instruction; the clipped pixels are those whose level plus 1
+// wraps to 0 or 1, counted from a mask of one bit a pixel.
+__attribute__((target("avx512bw,popcnt"))) SpanSums SumSpanAvx512(const std::uint8_t* levels, int begin, int end) {
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi8(1);
+    __m512i sum = zero;
+    std::uint64_t clipped = 0;
+    int x = begin;
+    for (; x + 64 <= end; x += 64) {
+        const __m512i v = _mm512_loadu_si512(levels + x);
+        sum = _mm512_add_epi64(sum, _mm512_sad_epu8(v, zero));
+        clipped += std::uint64_t(_mm_popcnt_u64(_mm512_cmple_epu8_mask(_mm512_add_epi8(v, one), one)));
+    }
+    std::uint64_t sums[8];
+    _mm512_storeu_si512(sums, sum);
+    std::uint64_t total = 0;
+    for (std::uint64_t lane : sums) total += lane;
+    const SpanSums whole{std::uint32_t(total), std::uint32_t(clipped)};
+    return AddRest(whole, levels, x, end);
+}
+
 SpanSums SumSpanSse2(const std::uint8_t* levels, int begin, int end) {
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(char(0xFF));
     __m128i sum = zero, clipped = zero;
@@ -108,12 +123,29 @@ SpanSums SumSpanSse2(const std::uint8_t* levels, int begin, int end) {
     return AddRest(whole, levels, x, end);
 }
 
-SpanSums SumSpan(const std::uint8_t* levels, int begin, int end) {
-    static const auto sumSpan = __builtin_cpu_supports("avx2") ? &SumSpanAvx2 : &SumSpanSse2;
-    return sumSpan(levels, begin, end);
+}  // namespace
+
+bool SpanSumsRunHere(int vectorBits) {
+    switch (vectorBits) {
+    case 512: return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+    case 256: return __builtin_cpu_supports("avx2");
+    case 128: return true;
+    default: return false;
+    }
 }
 
-}  // namespace
+SpanSums SumSpanWith(int vectorBits, const std::uint8_t* levels, int begin, int end) {
+    switch (vectorBits) {
+    case 512: return SumSpanAvx512(levels, begin, end);
+    case 256: return SumSpanAvx2(levels, begin, end);
+    default: return SumSpanSse2(levels, begin, end);
+    }
+}
+
+SpanSums SumSpan(const std::uint8_t* levels, int begin, int end) {
+    static const auto sumSpan = SpanSumsRunHere(512) ? &SumSpanAvx512 : SpanSumsRunHere(256) ? &SumSpanAvx2 : &SumSpanSse2;
+    return sumSpan(levels, begin, end);
+}
 
 LevelGeometry::LevelGeometry(const std::optional<ZoneCircle>& zone, int width, int height)
     : zone_(zone), width_(width), height_(height) {

@@ -27,6 +27,17 @@ ZoneCircle CircleOfSettings(const ZoneSettings& zone, int width, int height);
 std::optional<ZoneCircle> ResolveZone(const ZoneSettings& settings, const std::uint8_t* gray,
                                       int width, int height, bool& notFound);
 
+// The sum of the gray levels levels[begin .. end - 1] and how many of them are 0 or 255.
+struct SpanSums {
+    std::uint32_t sum = 0;      // at most 16384 * 255 per row
+    std::uint32_t clipped = 0;  // pixels at 0 or 255
+};
+SpanSums SumSpan(const std::uint8_t* levels, int begin, int end);
+// The same with vectors of 512, 256 or 128 bits, when this processor has them (the
+// tests compare them all; SumSpan uses the widest).
+bool SpanSumsRunHere(int vectorBits);
+SpanSums SumSpanWith(int vectorBits, const std::uint8_t* levels, int begin, int end);
+
 // Sums of gray levels over the parts of a picture that its levels are made of.
 struct LevelSums {
     std::uint64_t zoneSum = 0, zoneCount = 0, clipped = 0;
