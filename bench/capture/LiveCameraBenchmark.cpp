@@ -39,6 +39,7 @@
 #include "FakeCameras.h"
 #include "Main.h"
 #include "RecordingDialogs.h"
+#include "StolenTime.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ void BM_LiveCamera(benchmark::State& state) {
         const double cpuBefore = ThreadCpuSeconds();
         const double processBefore = ProcessCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
+        const vistrel::bench::StolenTimeMeter stolen;
         loop.exec();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         const double cpu = ThreadCpuSeconds() - cpuBefore;
@@ -159,6 +161,7 @@ void BM_LiveCamera(benchmark::State& state) {
         state.counters["gui_thread_in_ticks_pct"] = 100.0 * clock.seconds / wall;
         state.counters["tick_ms"] = clock.ticks ? 1000.0 * clock.seconds / double(clock.ticks) : 0.0;
         state.counters["process_cpu_pct"] = 100.0 * process / wall;
+        state.counters["stolen_pct"] = stolen.Percent();
         state.counters["paints_per_s"] = double(paintClock.paints) / wall;
         state.counters["paint_ms"] = paintClock.paints ? 1000.0 * paintClock.seconds / double(paintClock.paints) : 0.0;
         window->BitBtn1->click();

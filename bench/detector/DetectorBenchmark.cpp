@@ -21,6 +21,7 @@
 
 #include "BlemishDetector.h"
 #include "OpenCvPeer.h"
+#include "StolenTime.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void TimeDetector(benchmark::State& state, const cv::Mat& clean, Detect detect) 
     const int width = clean.cols, height = clean.rows, blur = int(state.range(2));
     cv::Mat frame = clean.clone();
     long marks = 0;
+    const vistrel::bench::StolenTimeMeter stolen;
     for (auto _ : state) {
         state.PauseTiming();
         clean.copyTo(frame);  // each call starts from the unmarked frame, as each tick does
@@ -100,6 +102,7 @@ void TimeDetector(benchmark::State& state, const cv::Mat& clean, Detect detect) 
         benchmark::DoNotOptimize(frame.data);
     }
     state.counters["marks"] = double(marks);
+    state.counters["stolen %"] = stolen.Percent();
     state.counters["Mpixel/s"] = benchmark::Counter(double(width) * height * state.iterations() / 1e6,
                                                     benchmark::Counter::kIsRate);
 }

@@ -16,6 +16,7 @@
 #include "BlemishDetector.h"
 #include "Inspection.h"
 #include "PictureLoader.h"
+#include "StolenTime.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ constexpr int kBlur = 251;
 void Run(benchmark::State& state, const QImage& source, int threshold, bool objects) {
     QImage frame = source.copy();
     long marked = 0;
+    const vistrel::bench::StolenTimeMeter stolen;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(frame.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
@@ -81,6 +83,7 @@ void Run(benchmark::State& state, const QImage& source, int threshold, bool obje
         }
     }
     state.counters["marked %"] = 100.0 * double(marked) / (double(source.width()) * source.height());
+    state.counters["stolen %"] = stolen.Percent();
 }
 
 void BM_SampleLike(benchmark::State& state) {
@@ -118,6 +121,7 @@ const QStringList& BatchFiles() {
 // `jobs` workers take the files in turn, as vistrel-inspect's workers do.
 void Batch(benchmark::State& state, int jobs, bool inspect) {
     const QStringList& files = BatchFiles();
+    const vistrel::bench::StolenTimeMeter stolen;
     for (auto _ : state) {
         std::atomic<int> next{0};
         std::vector<std::thread> workers;
@@ -137,6 +141,7 @@ void Batch(benchmark::State& state, int jobs, bool inspect) {
     }
     state.counters["pictures/s"] =
         benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["stolen %"] = stolen.Percent();
 }
 
 void BM_BatchInspect(benchmark::State& state) { Batch(state, int(state.range(0)), true); }

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "StolenTime.h"
+
 namespace {
 
 constexpr std::size_t kKiB = 1024;
@@ -89,9 +91,10 @@ bool Allocated(benchmark::State& state, std::initializer_list<const Buffer*> buf
     return true;
 }
 
-void ReportRate(benchmark::State& state, double bytesPerIteration) {
+void ReportRate(benchmark::State& state, double bytesPerIteration, const vistrel::bench::StolenTimeMeter& stolen) {
     state.counters["bytes/s"] =
         benchmark::Counter(bytesPerIteration * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["stolen %"] = stolen.Percent();
 }
 
 void BM_Read(benchmark::State& state) {
@@ -99,13 +102,14 @@ void BM_Read(benchmark::State& state) {
     Buffer buffer(c.bytes);
     if (!Allocated(state, {&buffer})) return;
     std::vector<std::uint64_t> sums(c.threads);
+    const vistrel::bench::StolenTimeMeter stolen;
     for (auto _ : state) {
         OnSlices(c.threads, buffer.words(), [&](int t, std::size_t first, std::size_t count) {
             for (std::size_t s = 0; s < c.sweeps; ++s) sums[t] += Sum(buffer.data() + first, count);
         });
         benchmark::DoNotOptimize(sums.data());
     }
-    ReportRate(state, double(c.bytes) * double(c.sweeps));
+    ReportRate(state, double(c.bytes) * double(c.sweeps), stolen);
 }
 
 void BM_Write(benchmark::State& state) {
@@ -113,6 +117,7 @@ void BM_Write(benchmark::State& state) {
     Buffer buffer(c.bytes);
     if (!Allocated(state, {&buffer})) return;
     std::uint64_t value = 0;
+    const vistrel::bench::StolenTimeMeter stolen;
     for (auto _ : state) {
         ++value;
         OnSlices(c.threads, buffer.words(), [&](int, std::size_t first, std::size_t count) {
@@ -122,13 +127,14 @@ void BM_Write(benchmark::State& state) {
             }
         });
     }
-    ReportRate(state, double(c.bytes) * double(c.sweeps));
+    ReportRate(state, double(c.bytes) * double(c.sweeps), stolen);
 }
 
 void BM_Copy(benchmark::State& state) {
     const Case c = CaseOf(state);
     Buffer from(c.bytes), to(c.bytes);
     if (!Allocated(state, {&from, &to})) return;
+    const vistrel::bench::StolenTimeMeter stolen;
     for (auto _ : state) {
         OnSlices(c.threads, from.words(), [&](int, std::size_t first, std::size_t count) {
             for (std::size_t s = 0; s < c.sweeps; ++s) {
@@ -137,7 +143,7 @@ void BM_Copy(benchmark::State& state) {
             }
         });
     }
-    ReportRate(state, 2.0 * double(c.bytes) * double(c.sweeps));
+    ReportRate(state, 2.0 * double(c.bytes) * double(c.sweeps), stolen);
 }
 
 // 256 KiB: in L2; 8 MiB and 32 MiB: about one 1920x1080 and one 3840x2160 frame of four
