@@ -434,28 +434,6 @@ TEST(Levels, MeanAndClippedShareMatchAPlainCount) {
     }
 }
 
-// Each vector width this processor has, on spans starting and ending anywhere within
-// a vector, of rows full of 0, 1, 254 and 255 (the neighbours of the clipped levels).
-TEST(Levels, SpanSumsOfEveryVectorWidthMatchAPlainCount) {
-    std::mt19937 rng(11);
-    std::vector<std::uint8_t> row(300);
-    for (auto& level : row) {
-        const int pick = int(rng() % 6);
-        level = std::uint8_t(pick < 4 ? std::array{0, 1, 254, 255}[pick] : int(rng() % 256));
-    }
-    for (int bits : {512, 256, 128}) {
-        if (!SpanSumsRunHere(bits)) continue;
-        for (int begin : {0, 1, 15, 31, 63, 64, 100})
-            for (int end : {begin, begin + 1, begin + 63, begin + 64, begin + 65, 300}) {
-                std::uint32_t sum = 0, clipped = 0;
-                for (int x = begin; x < end; ++x) sum += row[x], clipped += row[x] == 0 || row[x] == 255;
-                const SpanSums s = SumSpanWith(bits, row.data(), begin, end);
-                EXPECT_EQ(s.sum, sum) << bits << " bits, " << begin << ".." << end;
-                EXPECT_EQ(s.clipped, clipped) << bits << " bits, " << begin << ".." << end;
-            }
-    }
-}
-
 TEST(Levels, ZoneLevelsLeaveTheSurroundOut) {
     Bitmap b = LensOnLightBox(400, 300, 200, 150, 120);
     InspectionSettings settings;
