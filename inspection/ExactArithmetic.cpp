@@ -21,13 +21,6 @@ inline float BlurTerm(const BlurTap& tap, const Sample* lo, const Sample* hi, in
     return tap.weight * (tap.oneMinusFraction * sample(lo[x]) + tap.fraction * sample(hi[x]));
 }
 
-template <typename Sample>
-std::uint8_t ExactBlurByteOf(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, int x) {
-    float sum = 0.0f;
-    for (int t = 0; t < kBlurTapCount; ++t) sum += BlurTerm(plan.taps[t], lo[t], hi[t], x);
-    return UnitToByte(sum);
-}
-
 // kCount pixels' sums, each in its own chain of additions.
 template <int kCount, typename Sample>
 void BlurBytesSideBySide(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, const int* xs,
@@ -49,6 +42,13 @@ void ExactBlurBytesOf(const BlurPlan& plan, const Sample* const* lo, const Sampl
     case 1: BlurBytesSideBySide<1>(plan, lo, hi, xs + i, bytes + i); break;
     default: break;
     }
+}
+
+template <typename Sample>
+std::uint8_t ExactBlurByteOf(const BlurPlan& plan, const Sample* const* lo, const Sample* const* hi, int x) {
+    std::uint8_t byte;
+    BlurBytesSideBySide<1>(plan, lo, hi, &x, &byte);
+    return byte;
 }
 
 }  // namespace
