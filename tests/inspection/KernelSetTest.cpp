@@ -11,6 +11,7 @@
 #include "Bitmap.h"
 #include "BlurKernel.h"
 #include "ExactArithmetic.h"
+#include "KernelSets.h"
 #include "VectorKernelSet.h"
 #include "VectorKernels.h"
 
@@ -20,35 +21,9 @@ using vistrel::BlurPlan;
 using vistrel::kBlurTapCount;
 using vistrel::VectorKernelSet;
 
-struct NamedSet {
-    const char* name;
-    const char* feature;  // for __builtin_cpu_supports
-    const VectorKernelSet* kernels;
-};
+using vistrel::kernel_sets::kSets;
 
-const NamedSet kSets[] = {
-    {"v4", "x86-64-v4", &vistrel::kernels_v4::kKernels},
-    {"v3", "x86-64-v3", &vistrel::kernels_v3::kKernels},
-    {"baseline", "x86-64", &vistrel::kernels_baseline::kKernels},
-};
-
-void PrintTo(const NamedSet& set, std::ostream* out) { *out << set.name; }
-
-bool Supported(const NamedSet& set) {
-    __builtin_cpu_init();
-    const std::string feature = set.feature;
-    if (feature == "x86-64-v4") return __builtin_cpu_supports("x86-64-v4");
-    if (feature == "x86-64-v3") return __builtin_cpu_supports("x86-64-v3");
-    return true;
-}
-
-class KernelSet : public testing::TestWithParam<NamedSet> {
-protected:
-    void SetUp() override {
-        if (!Supported(GetParam())) GTEST_SKIP() << "this processor lacks " << GetParam().feature;
-    }
-    const VectorKernelSet& kernels() const { return *GetParam().kernels; }
-};
+class KernelSet : public vistrel::kernel_sets::KernelSetFixture {};
 
 // All 2^24 colours: no halfway case of the gray formula can hide.
 TEST_P(KernelSet, GrayLevelsOfEveryColourMatchTheFormula) {
@@ -200,6 +175,6 @@ TEST_P(KernelSet, MarkedColumnMasksHoldBlocksOfFiveFlagsOrMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, KernelSet, testing::ValuesIn(kSets),
-                         [](const testing::TestParamInfo<NamedSet>& info) { return std::string(info.param.name); });
+                         vistrel::kernel_sets::NameOf);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "BlurKernel.h"
 #include "ExactArithmetic.h"
+#include "KernelSets.h"
 #include "VectorKernelSet.h"
 #include "VectorKernels.h"
 #include "ZoneGeometry.h"
@@ -23,35 +24,9 @@ using vistrel::BlurPlan;
 using vistrel::kBlurTapCount;
 using vistrel::VectorKernelSet;
 
-struct NamedSet {
-    const char* name;
-    const char* feature;  // for __builtin_cpu_supports
-    const VectorKernelSet* kernels;
-};
+using vistrel::kernel_sets::kSets;
 
-const NamedSet kSets[] = {
-    {"v4", "x86-64-v4", &vistrel::kernels_v4::kKernels},
-    {"v3", "x86-64-v3", &vistrel::kernels_v3::kKernels},
-    {"baseline", "x86-64", &vistrel::kernels_baseline::kKernels},
-};
-
-void PrintTo(const NamedSet& set, std::ostream* out) { *out << set.name; }
-
-bool Supported(const NamedSet& set) {
-    __builtin_cpu_init();
-    const std::string feature = set.feature;
-    if (feature == "x86-64-v4") return __builtin_cpu_supports("x86-64-v4");
-    if (feature == "x86-64-v3") return __builtin_cpu_supports("x86-64-v3");
-    return true;
-}
-
-class LiteralRecomputation : public testing::TestWithParam<NamedSet> {
-protected:
-    void SetUp() override {
-        if (!Supported(GetParam())) GTEST_SKIP() << "this processor lacks " << GetParam().feature;
-    }
-    const VectorKernelSet& kernels() const { return *GetParam().kernels; }
-};
+class LiteralRecomputation : public vistrel::kernel_sets::KernelSetFixture {};
 
 // The tap pointers of a plan into a row whose pixel 0 is at pixel0.
 template <typename T>
@@ -155,7 +130,7 @@ TEST_P(LiteralRecomputation, RowsOfManyHalfwayPixelsMatchTheLiteralArithmetic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, LiteralRecomputation, testing::ValuesIn(kSets),
-                         [](const testing::TestParamInfo<NamedSet>& info) { return std::string(info.param.name); });
+                         vistrel::kernel_sets::NameOf);
 
 // Each vector width this processor has, on spans starting and ending anywhere within
 // a vector, of rows full of 0, 1, 254 and 255 (the neighbours of the clipped levels).
