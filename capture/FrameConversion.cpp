@@ -8,6 +8,30 @@ FrameConverter::~FrameConverter() {
     if (converter_) gst_video_converter_free(converter_);
 }
 
+// The way is chosen once per input format and size: the YUY2 path runs its probe, and
+// GStreamer's converter allocates its line buffers and tables.
+bool FrameConverter::Prepare(const GstVideoInfo& info) {
+    if (prepared_ && gst_video_info_is_equal(&inInfo_, &info)) return true;
+    if (converter_) gst_video_converter_free(converter_);
+    converter_ = nullptr;
+    prepared_ = false;
+    yuy2_ = Yuy2Converter::For(info);
+    if (!yuy2_) {
+        GstVideoInfo& out = outInfo_;
+        gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGRA, guint(GST_VIDEO_INFO_WIDTH(&info)),
+                                  guint(GST_VIDEO_INFO_HEIGHT(&info)));
+        GST_VIDEO_INFO_FPS_N(&out) = GST_VIDEO_INFO_FPS_N(&info);  // the converter wants equal rates
+        GST_VIDEO_INFO_FPS_D(&out) = GST_VIDEO_INFO_FPS_D(&info);
+        GST_VIDEO_INFO_PAR_N(&out) = GST_VIDEO_INFO_PAR_N(&info);
+        GST_VIDEO_INFO_PAR_D(&out) = GST_VIDEO_INFO_PAR_D(&info);
+        converter_ = gst_video_converter_new(&info, &out, nullptr);  // videoconvert's default options
+        if (converter_ == nullptr) return false;
+    }
+    inInfo_ = info;
+    prepared_ = true;
+    return true;
+}
+
 bool FrameConverter::Convert(GstSample* frame, QImage& bitmap) {
     if (frame == nullptr) return false;
     GstVideoInfo info;
@@ -43,24 +67,16 @@ bool FrameConverter::Convert(GstSample* frame, QImage& bitmap) {
         return true;
     }
 
-    // The converter is made once per input format and size; building it allocates its
-    // line buffers and tables.
-    if (converter_ == nullptr || !gst_video_info_is_equal(&inInfo_, &info)) {
-        if (converter_) gst_video_converter_free(converter_);
-        converter_ = nullptr;
-        GstVideoInfo& out = outInfo_;
-        gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGRA, guint(width), guint(height));
-        GST_VIDEO_INFO_FPS_N(&out) = GST_VIDEO_INFO_FPS_N(&info);  // the converter wants equal rates
-        GST_VIDEO_INFO_FPS_D(&out) = GST_VIDEO_INFO_FPS_D(&info);
-        GST_VIDEO_INFO_PAR_N(&out) = GST_VIDEO_INFO_PAR_N(&info);
-        GST_VIDEO_INFO_PAR_D(&out) = GST_VIDEO_INFO_PAR_D(&info);
-        converter_ = gst_video_converter_new(&info, &out, nullptr);  // videoconvert's default options
-        if (converter_ == nullptr) {
-            gst_video_frame_unmap(&video);
-            return false;
-        }
-        inInfo_ = info;
+    if (!Prepare(info)) {
+        gst_video_frame_unmap(&video);
+        return false;
     }
+    if (yuy2_) {
+        yuy2_->Convert(video, pixels, stride);
+        gst_video_frame_unmap(&video);
+        return true;
+    }
+
     // The bitmap's own memory as the converter's output frame.
     GstVideoInfo out = outInfo_;
     GST_VIDEO_INFO_PLANE_STRIDE(&out, 0) = int(stride);
