@@ -87,23 +87,32 @@ __attribute__((target("avx2"))) SpanSums SumSpanAvx2(const std::uint8_t* levels,
 }
 
 // The same 64 pixels an instruction; the clipped pixels are those whose level plus 1
-// wraps to 0 or 1, counted from a mask of one bit a pixel.
-__attribute__((target("avx512bw,popcnt"))) SpanSums SumSpanAvx512(const std::uint8_t* levels, int begin, int end) {
-    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi8(1);
-    __m512i sum = zero;
+// wraps to 0 or 1, counted from a mask of one bit a pixel. The span's last pixels are one
+// more masked load (pixels past the end read as 0 and are left out of the count): a row's
+// spans are short at their ends, and a pixel-by-pixel rest cost as much as the vectors.
+__attribute__((target("avx512bw,popcnt"), always_inline)) inline void AddLevels(__m512i v, __mmask64 counted,
+                                                                                 __m512i& sum,
+                                                                                 std::uint64_t& clipped) {
+    const __m512i one = _mm512_set1_epi8(1);
+    sum = _mm512_add_epi64(sum, _mm512_sad_epu8(v, _mm512_setzero_si512()));
+    clipped += std::uint64_t(_mm_popcnt_u64(_mm512_mask_cmple_epu8_mask(counted, _mm512_add_epi8(v, one), one)));
+}
+
+__attribute__((target("avx512bw,bmi2,popcnt"))) SpanSums SumSpanAvx512(const std::uint8_t* levels, int begin,
+                                                                      int end) {
+    __m512i sum = _mm512_setzero_si512();
     std::uint64_t clipped = 0;
     int x = begin;
-    for (; x + 64 <= end; x += 64) {
-        const __m512i v = _mm512_loadu_si512(levels + x);
-        sum = _mm512_add_epi64(sum, _mm512_sad_epu8(v, zero));
-        clipped += std::uint64_t(_mm_popcnt_u64(_mm512_cmple_epu8_mask(_mm512_add_epi8(v, one), one)));
+    for (; x + 64 <= end; x += 64) AddLevels(_mm512_loadu_si512(levels + x), ~__mmask64(0), sum, clipped);
+    if (x < end) {
+        const __mmask64 rest = _bzhi_u64(~std::uint64_t(0), unsigned(end - x));
+        AddLevels(_mm512_maskz_loadu_epi8(rest, levels + x), rest, sum, clipped);
     }
     std::uint64_t sums[8];
     _mm512_storeu_si512(sums, sum);
     std::uint64_t total = 0;
     for (std::uint64_t lane : sums) total += lane;
-    const SpanSums whole{std::uint32_t(total), std::uint32_t(clipped)};
-    return AddRest(whole, levels, x, end);
+    return SpanSums{std::uint32_t(total), std::uint32_t(clipped)};
 }
 
 SpanSums SumSpanSse2(const std::uint8_t* levels, int begin, int end) {
@@ -127,7 +136,9 @@ SpanSums SumSpanSse2(const std::uint8_t* levels, int begin, int end) {
 
 bool SpanSumsRunHere(int vectorBits) {
     switch (vectorBits) {
-    case 512: return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+    case 512:
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("popcnt");
     case 256: return __builtin_cpu_supports("avx2");
     case 128: return true;
     default: return false;
