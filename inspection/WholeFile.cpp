@@ -1,30 +1,53 @@
 #include "WholeFile.h"
 
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vistrel {
 
 namespace {
 
-QString CannotWrite(const QString& path, const QString& reason) {
+// Qt names the reason of a failed write only now and then ("Unknown error" otherwise).
+// The likeliest, a full disk, is told from the space left beside the file, taken while
+// the unfinished temporary file still holds what was written.
+QString CannotWrite(const QString& path, QString reason) {
+    constexpr qint64 kNearlyFull = 64 * 1024;
+    if (reason.isEmpty() || reason == QStringLiteral("Unknown error")) {
+        const QStorageInfo volume(QFileInfo(path).absolutePath());
+        const bool full = volume.isValid() && volume.bytesAvailable() < kNearlyFull;
+        reason = full ? QString::fromLocal8Bit(std::strerror(ENOSPC)) : QStringLiteral("The system gave no reason.");
+    }
     return QStringLiteral("Cannot write \"%1\". %2").arg(path, reason);
+}
+
+// Unbuffered, so that a write that does not fit fails as a whole, with the system's
+// reason where Qt keeps one; through the buffer it came back short, with no reason.
+bool OpenForWriting(QSaveFile& file) { return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+// The file's own error when it has one: the image writer only knows that a write failed.
+QString ReasonOf(const QSaveFile& file, const QString& otherwise) {
+    return file.error() != QFileDevice::NoError ? file.errorString() : otherwise;
 }
 
 }  // namespace
 
 QString WriteFileWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!OpenForWriting(file) || file.write(bytes) != bytes.size() || !file.commit())
         return CannotWrite(path, file.errorString());
     return {};
 }
 
 QString WritePngWhole(const QString& path, const QImage& picture) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return CannotWrite(path, file.errorString());
+    if (!OpenForWriting(file)) return CannotWrite(path, file.errorString());
     QImageWriter writer(&file, "png");
-    if (!writer.write(picture)) return CannotWrite(path, writer.errorString());
+    if (!writer.write(picture)) return CannotWrite(path, ReasonOf(file, writer.errorString()));
     if (!file.commit()) return CannotWrite(path, file.errorString());
     return {};
 }

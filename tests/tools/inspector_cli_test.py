@@ -5,7 +5,9 @@ import csv
 import hashlib
 import json
 import os
+import resource
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -247,6 +249,24 @@ class Inspector(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("Cannot write", r.stderr)
         self.assertEqual(os.listdir(self.work).count("r.json"), 0)
+
+    def test_writes_that_fail_midway_leave_no_file_and_name_each_output(self):
+        # A file-size limit makes every write past 3000 bytes fail, as a full disk does.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (3000, 3000))
+
+        before = digest(self.dusty)
+        out, report = self.path("out"), self.path("r.json")
+        r = subprocess.run([INSPECT, "-o", out, "--report", report, self.dusty, self.good], capture_output=True,
+                           text=True, timeout=120, preexec_fn=small_files)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        for name in (os.path.join(out, "dusty.marked.png"), report):
+            self.assertIn('Cannot write "%s"' % name, r.stderr)
+        self.assertEqual(os.listdir(out), ["good.marked.png"], "only the small picture fits; no half file, no temporary")
+        self.assertNotIn("r.json", " ".join(os.listdir(self.work)))
+        self.assertEqual(digest(self.dusty), before)
+        self.assertIn("2 pictures: 1 pass, 1 fail", r.stdout)
 
     def test_zone_and_criteria_options(self):
         report = self.path("r.json")
