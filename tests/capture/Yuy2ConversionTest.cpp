@@ -24,14 +24,17 @@ struct Yuy2Frame {
 Yuy2Frame MakeFrame(int width, int height, const char* colorimetry, const char* chromaSite) {
     Yuy2Frame frame;
     gst_video_info_set_format(&frame.info, GST_VIDEO_FORMAT_YUY2, guint(width), guint(height));
-    if (colorimetry) EXPECT_TRUE(gst_video_colorimetry_from_string(&frame.info.colorimetry, colorimetry));
+    if (colorimetry) {
+        EXPECT_TRUE(gst_video_colorimetry_from_string(&frame.info.colorimetry, colorimetry));
+    }
     if (chromaSite) frame.info.chroma_site = gst_video_chroma_site_from_string(chromaSite);
     frame.bytes.resize(GST_VIDEO_INFO_SIZE(&frame.info));
     return frame;
 }
 
-// Every (Y, U, V) on an even pixel, and odd pixels whose neighbouring chroma differ by
-// every amount: pair n of the frame holds Y = n, U = n / 256, V = n / 65536 (each mod 256).
+// Every (Y, U, V) on an even pixel: pair n of the frame holds Y = n, U = n / 256,
+// V = n / 65536 (each mod 256); the odd pixels' Y varies too. (Neighbouring pairs here
+// differ little in chroma; the random frames of the next test mix any two.)
 Yuy2Frame EveryLevelCombination(const char* colorimetry) {
     Yuy2Frame frame = MakeFrame(4096, 8192, colorimetry, nullptr);
     const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&frame.info, 0);
