@@ -22,6 +22,7 @@ using vistrel::kBlurTapCount;
 using vistrel::VectorKernelSet;
 
 using vistrel::kernel_sets::kSets;
+using vistrel::kernel_sets::Taps;
 
 class KernelSet : public vistrel::kernel_sets::KernelSetFixture {};
 
@@ -67,13 +68,6 @@ struct NoiseRows {
             bytes.push_back(std::move(row));
         }
     }
-    template <typename T>
-    static void Taps(const BlurPlan& plan, const T* pixel0, const T** lo, const T** hi) {
-        for (int t = 0; t < kBlurTapCount; ++t) {
-            lo[t] = pixel0 + plan.taps[t].offset;
-            hi[t] = lo[t] + 1;
-        }
-    }
 };
 
 // Whole-number amounts of 3 and more are summed in spaced groups of vectors, their own
@@ -94,10 +88,10 @@ TEST_P(KernelSet, BlurRowsMatchTheLiteralArithmetic) {
             for (std::size_t r = 0; r < rows.levels.size(); ++r) {
                 const float* lo[kBlurTapCount];
                 const float* hi[kBlurTapCount];
-                NoiseRows::Taps(plan, rows.levels[r].data() + plan.reachBefore, lo, hi);
+                Taps(plan, rows.levels[r].data() + plan.reachBefore, lo, hi);
                 const std::uint8_t* blo[kBlurTapCount];
                 const std::uint8_t* bhi[kBlurTapCount];
-                NoiseRows::Taps(plan, rows.bytes[r].data() + plan.reachBefore, blo, bhi);
+                Taps(plan, rows.bytes[r].data() + plan.reachBefore, blo, bhi);
                 kernels().blurRowToLevels(plan, lo, hi, width, toLevels.data());
                 kernels().blurRowToBytes(plan, lo, hi, width, toBytes.data());
                 kernels().blurByteRowToBytes(plan, blo, bhi, width, fromBytes.data());

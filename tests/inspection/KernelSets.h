@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "BlurKernel.h"
 #include "VectorKernelSet.h"
 
 namespace vistrel::kernel_sets {
@@ -34,6 +35,15 @@ inline bool Supported(const NamedSet& set) {
     if (feature == "x86-64-v4") return __builtin_cpu_supports("x86-64-v4");
     if (feature == "x86-64-v3") return __builtin_cpu_supports("x86-64-v3");
     return true;
+}
+
+// The tap pointers of a plan into a row whose pixel 0 is at pixel0, as the kernels take them.
+template <typename T>
+void Taps(const BlurPlan& plan, const T* pixel0, const T** lo, const T** hi) {
+    for (int t = 0; t < kBlurTapCount; ++t) {
+        lo[t] = pixel0 + plan.taps[t].offset;
+        hi[t] = lo[t] + 1;
+    }
 }
 
 // A test of one set, skipped where the processor lacks it.

@@ -25,17 +25,9 @@ using vistrel::kBlurTapCount;
 using vistrel::VectorKernelSet;
 
 using vistrel::kernel_sets::kSets;
+using vistrel::kernel_sets::Taps;
 
 class LiteralRecomputation : public vistrel::kernel_sets::KernelSetFixture {};
-
-// The tap pointers of a plan into a row whose pixel 0 is at pixel0.
-template <typename T>
-void Taps(const BlurPlan& plan, const T* pixel0, const T** lo, const T** hi) {
-    for (int t = 0; t < kBlurTapCount; ++t) {
-        lo[t] = pixel0 + plan.taps[t].offset;
-        hi[t] = lo[t] + 1;
-    }
-}
 
 // A pattern of levels repeating every 7 pixels along a row, with a pixel x among
 // shift .. shift + phases - 1 whose literal result differs from its sum rounded in double
