@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "GStreamerConversion.h"
+
 namespace vistrel {
 
 FrameConverter::~FrameConverter() {
@@ -17,7 +19,7 @@ bool FrameConverter::Prepare(const GstVideoInfo& info) {
     prepared_ = false;
     yuy2_ = Yuy2Converter::For(info);
     if (!yuy2_) {
-        GstVideoInfo& out = outInfo_;
+        GstVideoInfo out;
         gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGRA, guint(GST_VIDEO_INFO_WIDTH(&info)),
                                   guint(GST_VIDEO_INFO_HEIGHT(&info)));
         GST_VIDEO_INFO_FPS_N(&out) = GST_VIDEO_INFO_FPS_N(&info);  // the converter wants equal rates
@@ -77,26 +79,15 @@ bool FrameConverter::Convert(GstSample* frame, QImage& bitmap) {
         return true;
     }
 
-    // The bitmap's own memory as the converter's output frame.
-    GstVideoInfo out = outInfo_;
-    GST_VIDEO_INFO_PLANE_STRIDE(&out, 0) = int(stride);
-    GST_VIDEO_INFO_SIZE(&out) = gsize(stride) * gsize(height);
-    GstBuffer* target = gst_buffer_new_wrapped_full(GstMemoryFlags(0), pixels, GST_VIDEO_INFO_SIZE(&out), 0,
-                                                    GST_VIDEO_INFO_SIZE(&out), nullptr, nullptr);
-    GstVideoFrame output;
-    const bool mapped = gst_video_frame_map(&output, &out, target, GST_MAP_WRITE);
-    if (mapped) {
-        gst_video_converter_frame(converter_, &video, &output);
-        gst_video_frame_unmap(&output);
-        // From YUV and gray the converter writes alpha 255; from RGB formats it may carry
-        // the source's padding or alpha byte over.
-        if (GST_VIDEO_INFO_IS_RGB(&info) || GST_VIDEO_INFO_HAS_ALPHA(&info))
-            for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(y) * stride);
-                for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
-            }
-    }
-    gst_buffer_unref(target);
+    // Into the bitmap's own memory.
+    const bool mapped = ConvertIntoBgra(converter_, video, pixels, stride);
+    // From YUV and gray the converter writes alpha 255; from RGB formats it may carry the
+    // source's padding or alpha byte over.
+    if (mapped && (GST_VIDEO_INFO_IS_RGB(&info) || GST_VIDEO_INFO_HAS_ALPHA(&info)))
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(y) * stride);
+            for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+        }
     gst_video_frame_unmap(&video);
     return mapped;
 }

@@ -37,7 +37,6 @@ private:
     GstVideoConverter* converter_ = nullptr;  // otherwise: for inInfo_ -> BGRA of the same size
     bool prepared_ = false;                   // inInfo_ holds the format yuy2_ or converter_ is for
     GstVideoInfo inInfo_{};
-    GstVideoInfo outInfo_{};
 };
 
 }  // namespace vistrel

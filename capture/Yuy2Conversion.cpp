@@ -1,10 +1,11 @@
 #include "Yuy2Conversion.h"
 
+#include "GStreamerConversion.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace vistrel {
@@ -124,27 +125,19 @@ bool GivesGStreamersPixels(const GstVideoInfo& info, const Yuy2Converter& conver
     if (gstreamer == nullptr) return false;
 
     std::vector<std::uint8_t> source = ProbeFrame(GST_VIDEO_INFO_PLANE_STRIDE(&in, 0));
-    std::vector<std::uint8_t> expected(GST_VIDEO_INFO_SIZE(&out)), actual(GST_VIDEO_INFO_SIZE(&out));
+    const std::ptrdiff_t stride = std::ptrdiff_t(kProbeWidth) * 4;
+    std::vector<std::uint8_t> expected(std::size_t(stride) * kProbeHeight), actual(expected.size());
     GstBuffer* sourceBuffer = gst_buffer_new_wrapped_full(GstMemoryFlags(GST_MEMORY_FLAG_READONLY), source.data(),
                                                           source.size(), 0, source.size(), nullptr, nullptr);
-    GstBuffer* expectedBuffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), expected.data(), expected.size(), 0,
-                                                            expected.size(), nullptr, nullptr);
-    GstVideoFrame sourceFrame, expectedFrame;
+    GstVideoFrame sourceFrame;
     bool equal = false;
     if (gst_video_frame_map(&sourceFrame, &in, sourceBuffer, GST_MAP_READ)) {
-        if (gst_video_frame_map(&expectedFrame, &out, expectedBuffer, GST_MAP_WRITE)) {
-            gst_video_converter_frame(gstreamer, &sourceFrame, &expectedFrame);
-            gst_video_frame_unmap(&expectedFrame);
-            const std::ptrdiff_t stride = GST_VIDEO_INFO_PLANE_STRIDE(&out, 0);
+        if (ConvertIntoBgra(gstreamer, sourceFrame, expected.data(), stride)) {
             converter.Convert(sourceFrame, actual.data(), stride);
-            equal = true;
-            for (int row = 0; row < kProbeHeight && equal; ++row)
-                equal = std::memcmp(expected.data() + row * stride, actual.data() + row * stride,
-                                    std::size_t(kProbeWidth) * 4) == 0;
+            equal = expected == actual;
         }
         gst_video_frame_unmap(&sourceFrame);
     }
-    gst_buffer_unref(expectedBuffer);
     gst_buffer_unref(sourceBuffer);
     gst_video_converter_free(gstreamer);
     return equal;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FrameConversion.h"
+#include "GStreamerConversion.h"
 #include "GstRef.h"
 #include "StolenTime.h"
 
@@ -37,25 +38,20 @@ class GStreamerConverter {
 public:
     explicit GStreamerConverter(GstSample* sample) {
         gst_video_info_from_caps(&in_, gst_sample_get_caps(sample));
-        gst_video_info_set_format(&out_, GST_VIDEO_FORMAT_BGRA, GST_VIDEO_INFO_WIDTH(&in_),
-                                  GST_VIDEO_INFO_HEIGHT(&in_));
-        converter_ = gst_video_converter_new(&in_, &out_, nullptr);
+        GstVideoInfo out;
+        gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGRA, GST_VIDEO_INFO_WIDTH(&in_), GST_VIDEO_INFO_HEIGHT(&in_));
+        converter_ = gst_video_converter_new(&in_, &out, nullptr);
     }
     ~GStreamerConverter() { gst_video_converter_free(converter_); }
     void Convert(GstSample* sample, QImage& bitmap) {
-        GstVideoFrame source, target;
-        GstBuffer* output = gst_buffer_new_wrapped_full(GstMemoryFlags(0), bitmap.bits(), bitmap.sizeInBytes(), 0,
-                                                        bitmap.sizeInBytes(), nullptr, nullptr);
+        GstVideoFrame source;
         gst_video_frame_map(&source, &in_, gst_sample_get_buffer(sample), GST_MAP_READ);
-        gst_video_frame_map(&target, &out_, output, GST_MAP_WRITE);
-        gst_video_converter_frame(converter_, &source, &target);
-        gst_video_frame_unmap(&target);
+        vistrel::ConvertIntoBgra(converter_, source, bitmap.bits(), bitmap.bytesPerLine());
         gst_video_frame_unmap(&source);
-        gst_buffer_unref(output);
     }
 
 private:
-    GstVideoInfo in_{}, out_{};
+    GstVideoInfo in_{};
     GstVideoConverter* converter_ = nullptr;
 };
 
