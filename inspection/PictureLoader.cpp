@@ -127,7 +127,13 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
     // Formats that decode at full size even when asked for less are reduced here.
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         image = image.scaled(ReducedPictureSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.convertTo(QImage::Format_ARGB32);
+    // RGB32 holds every pixel as 0xffRRGGBB, byte for byte what ARGB32 holds for an opaque
+    // one: most readers (JPEG, 24-bit BMP and PNG) give it, and it needs no pass over the
+    // pixels, which would take a tenth of a JPEG file's decoding time.
+    if (image.format() == QImage::Format_RGB32)
+        image.reinterpretAsFormat(QImage::Format_ARGB32);
+    else
+        image.convertTo(QImage::Format_ARGB32);
     if (image.isNull()) ThrowDecodeFailure(path);
     return image;
 }

@@ -118,15 +118,15 @@ QByteArray JpegClaiming(quint16 w, quint16 h) {
 
 TEST_F(PictureLoaderTest, LoadsCommonFormatsAsArgb32) {
     const QImage pattern = Pattern(7, 5, false);
-    for (const char* format : {"png", "bmp", "tiff", "ico", "webp"}) {
+    for (const char* format : {"png", "bmp", "tiff", "ico", "webp", "jpeg"}) {
         const QString path = Save(pattern, QStringLiteral("p.%1").arg(format), format);
         const QImage img = LoadPicture(path);
         ASSERT_EQ(img.format(), QImage::Format_ARGB32) << format;
         EXPECT_EQ(img.size(), QSize(7, 5)) << format;
+        // The very pixels Qt's own conversion gives, opaque ones included.
+        EXPECT_EQ(img, QImage(path).convertToFormat(QImage::Format_ARGB32)) << format;
         EXPECT_EQ(qAlpha(img.pixel(3, 3)), 255) << format;
     }
-    const QImage jpeg = LoadPicture(Save(pattern, "p.jpg", "jpeg"));
-    EXPECT_EQ(jpeg.size(), QSize(7, 5));
     // Qt reads GIF but does not write it: a 1 x 1 white GIF, named as something else.
     const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00"
                          "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
