@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -220,7 +222,7 @@ void MarkAllRows(const DetectorJob& job, int threadCount, std::vector<ThreadShar
 
 // The detector; with `measurement` set it also keeps to the zone and measures.
 long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const ZoneSettings* zoneSettings,
-            MarkMeasurement* measurement) {
+            MarkMeasurement* measurement, const std::function<void()>& alongside) {
     if (measurement) {
         // The run lists and the labels keep their memory.
         std::vector<std::vector<MarkRun>> rows = std::move(measurement->rows);
@@ -237,6 +239,7 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
             measurement->rows.clear();
             measurement->regions.Join(measurement->labels, measurement->rows);
             measurement->labelled = true;
+            if (alongside) alongside();
         }
         return 0;
     }
@@ -293,10 +296,6 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
     for (int t = 0; t < threadCount; ++t) shares[t].outcome.labels = measurement ? &measurement->labels[t] : nullptr;
     static thread_local UnitTimes callerTimes[2];  // of this thread's calls alone and shared, like the shares
     MarkAllRows(job, threadCount, shares, callerTimes[threaded]);
-    if (measurement) {
-        measurement->regions.Join(measurement->labels, measurement->rows);
-        measurement->labelled = true;
-    }
 
     long marked = 0;
     LevelSums levelSums;
@@ -304,37 +303,59 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
         marked += shares[t].outcome.marked;
         levelSums.Add(shares[t].outcome.levels);
     }
-    // Now that no stream reads the frame any more, the marks are painted, shared out
-    // when there are many.
-    constexpr long kMarksWorthSharing = 20000;
-    const bool sharePainting = threadCount > 1 && marked >= kMarksWorthSharing;
+    // Now that no stream reads the frame any more, the marks are painted.
     if (measurement) {
-        constexpr int kRowsAtOnce = 64;
-        auto paintRows = [&](int chunk) {
-            const int top = chunk * kRowsAtOnce, bottom = std::min(height, top + kRowsAtOnce);
-            for (int y = top; y < bottom; ++y) PaintRuns(frame, y, measurement->rows[std::size_t(y)]);
+        // The regions, the levels and then `alongside` are worked out on this thread
+        // while the helpers paint: none of it reads a row that is painted.
+        auto finishMeasurement = [&] {
+            measurement->regions.Join(measurement->labels, measurement->rows);
+            measurement->labelled = true;
+            // The first and last rows are never marked, but they count for the levels.
+            std::vector<std::uint8_t> edgeRow(static_cast<std::size_t>(width));
+            for (int y = 0; y < height; y += std::max(height - 1, 1)) {
+                if (!job.gray) GrayRow(frame.row(y), width, edgeRow.data());
+                levelGeometry.AddRow(job.gray ? job.gray + std::size_t(y) * width : edgeRow.data(), y, levelSums);
+            }
+            measurement->levels = LevelsOf(levelSums);
+            measurement->marked = marked;
+            if (alongside) alongside();
         };
+        constexpr int kRowsAtOnce = 64;
         const int chunks = (height + kRowsAtOnce - 1) / kRowsAtOnce;
-        if (sharePainting)
-            HelperThreads::Shared().ForEach(chunks, paintRows);
-        else
-            for (int chunk = 0; chunk < chunks; ++chunk) paintRows(chunk);
+        std::atomic<int> nextChunk{0};
+        auto paintChunks = [&] {
+            for (int chunk = nextChunk++; chunk < chunks; chunk = nextChunk++) {
+                const int top = chunk * kRowsAtOnce, bottom = std::min(height, top + kRowsAtOnce);
+                for (int y = top; y < bottom; ++y) PaintRuns(frame, y, measurement->rows[std::size_t(y)]);
+            }
+        };
+        if (threadCount > 1) {
+            // Helpers may still be painting when this thread's part throws: the error
+            // waits until they are done.
+            std::exception_ptr failure;
+            HelperThreads::Shared().Run(threadCount, [&](int slot) {
+                if (slot == 0) {
+                    try {
+                        finishMeasurement();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                }
+                paintChunks();
+            });
+            if (failure) std::rethrow_exception(failure);
+        } else {
+            paintChunks();
+            finishMeasurement();
+        }
     } else {
+        // Shared out when there are many.
+        constexpr long kMarksWorthSharing = 20000;
         auto paintPending = [&](int t) { PaintRuns(frame, shares[t].outcome.pending); };
-        if (sharePainting)
+        if (threadCount > 1 && marked >= kMarksWorthSharing)
             HelperThreads::Shared().ForEach(threadCount, paintPending);
         else
             for (int t = 0; t < threadCount; ++t) paintPending(t);
-    }
-    if (measurement) {
-        // The first and last rows are never marked, but they count for the levels.
-        std::vector<std::uint8_t> edgeRow(static_cast<std::size_t>(width));
-        for (int y = 0; y < height; y += std::max(height - 1, 1)) {
-            if (!job.gray) GrayRow(frame.row(y), width, edgeRow.data());
-            levelGeometry.AddRow(job.gray ? job.gray + std::size_t(y) * width : edgeRow.data(), y, levelSums);
-        }
-        measurement->levels = LevelsOf(levelSums);
-        measurement->marked = marked;
     }
     if (mostThreads > 1)
         sharing.Record(threaded, std::chrono::duration<double>(Clock::now() - callStarted).count(), double(pixelCount));
@@ -350,12 +371,12 @@ long DetectBlemishes(BitmapView frame) {
 }
 
 long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue) {
-    return Detect(frame, gaussianBlurIdx, thresholdValue, nullptr, nullptr);
+    return Detect(frame, gaussianBlurIdx, thresholdValue, nullptr, nullptr, {});
 }
 
 long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const ZoneSettings& zone,
-                     MarkMeasurement& measurement) {
-    return Detect(frame, gaussianBlurIdx, thresholdValue, &zone, &measurement);
+                     MarkMeasurement& measurement, const std::function<void()>& alongside) {
+    return Detect(frame, gaussianBlurIdx, thresholdValue, &zone, &measurement, alongside);
 }
 
 }  // namespace vistrel

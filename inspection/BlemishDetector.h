@@ -7,6 +7,7 @@
 // is marked when at least five of the nine pixels of its 3x3 block are flagged.
 
 #include <cstdint>
+#include <functional>
 
 #include "Bitmap.h"
 #include "InspectionSettings.h"
@@ -28,8 +29,12 @@ long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue);
 // The same, measuring as it goes: only marks inside `zone` are painted and counted, and
 // `measurement` receives their runs, the zone used and the picture's levels in it. With
 // the zone off the painted marks are exactly those of the calls above.
+// `alongside`, when given, is called on this thread once `measurement` is complete, while
+// other threads may still be painting the marks: it may use the measurement but must not
+// touch the frame. The call returns once both are done.
 long DetectBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
-                     const ZoneSettings& zone, MarkMeasurement& measurement);
+                     const ZoneSettings& zone, MarkMeasurement& measurement,
+                     const std::function<void()>& alongside = {});
 
 // Wakes the threads that share the detector's work for a call about to come (while its
 // frame is still being copied, say), so that they are ready when it starts instead of

@@ -131,16 +131,18 @@ InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresho
                               const InspectionSettings& settings,
                               const std::vector<std::string>& extraInvalidReasons) {
     static thread_local MarkMeasurement measurement;  // keeps its run lists' memory
-    DetectBlemishes(frame, gaussianBlurIdx, thresholdValue, settings.zone, measurement);
     InspectionResult result;
-    result.width = frame.width;
-    result.height = frame.height;
-    result.marked = measurement.marked;
-    result.zone = measurement.zone;
-    result.zoneNotFound = measurement.zoneNotFound;
-    result.level = measurement.levels;
-    result.blemishes = BlemishesOf(measurement, settings);
-    Judge(result, settings.criteria, extraInvalidReasons);
+    // The objects and the verdict are worked out while the marks are painted.
+    DetectBlemishes(frame, gaussianBlurIdx, thresholdValue, settings.zone, measurement, [&] {
+        result.width = frame.width;
+        result.height = frame.height;
+        result.marked = measurement.marked;
+        result.zone = measurement.zone;
+        result.zoneNotFound = measurement.zoneNotFound;
+        result.level = measurement.levels;
+        result.blemishes = BlemishesOf(measurement, settings);
+        Judge(result, settings.criteria, extraInvalidReasons);
+    });
     return result;
 }
 

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <numeric>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "BlemishDetector.h"
 #include "BlemishObjects.h"
@@ -295,6 +297,46 @@ TEST(InspectFrame, ZoneOffMarksTheSameBytesAsTheDetector) {
         EXPECT_EQ(result.marked, count);
         EXPECT_EQ(0, std::memcmp(plain.view().data, measured.view().data, std::size_t(211) * 143 * 4));
     }
+}
+
+// The objects and the verdict are worked out while other threads paint the marks: the
+// work alongside runs once, on the calling thread, with the measurement finished, and a
+// failure in it reaches the caller only after the frame is painted whole.
+TEST(DetectBlemishes, WorkAlongsidePaintingSeesTheFinishedMeasurement) {
+    const int threadsBefore = omp_get_max_threads();
+    auto sameBytes = [](const Bitmap& a, const Bitmap& b) {
+        return a.width() == b.width() && a.height() == b.height() &&
+               (a.empty() || std::memcmp(a.view().data, b.view().data, std::size_t(a.width()) * a.height() * 4) == 0);
+    };
+    for (int threads : {1, 2}) {
+        omp_set_num_threads(threads);
+        for (const auto& [w, h] : {std::pair{0, 0}, std::pair{211, 143}, std::pair{640, 480}}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << w << " x " << h);
+            const Bitmap picture = w > 0 ? testpictures::SpottedField(w, h, 4) : Bitmap();
+            Bitmap plain = Copy(picture), measured = Copy(picture), failing = Copy(picture);
+            const long count = DetectBlemishes(plain.view(), 251, 2);
+            MarkMeasurement m;
+            int calls = 0;
+            bool finished = false;
+            std::thread::id where;
+            const long returned = DetectBlemishes(measured.view(), 251, 2, ZoneSettings{}, m, [&] {
+                ++calls;
+                where = std::this_thread::get_id();
+                finished = m.labelled && m.marked == count && (m.levels.mean > 0) == (w > 0);
+            });
+            EXPECT_EQ(returned, count);
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(finished);
+            EXPECT_EQ(where, std::this_thread::get_id());
+            EXPECT_TRUE(sameBytes(measured, plain));
+
+            EXPECT_THROW(DetectBlemishes(failing.view(), 251, 2, ZoneSettings{}, m,
+                                         [] { throw std::runtime_error("alongside"); }),
+                         std::runtime_error);
+            EXPECT_TRUE(sameBytes(failing, plain));
+        }
+    }
+    omp_set_num_threads(threadsBefore);
 }
 
 // ---------------------------------------------------------------------------------
