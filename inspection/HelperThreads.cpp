@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 namespace vistrel {
 
@@ -37,7 +38,13 @@ void HelperThreads::Run(int slots, const std::function<void(int)>& work) {
     generation_.fetch_add(1);
     generation_.notify_all();
 
-    work(0);
+    // The helpers at work use `work` until they leave, so a failure here waits for them.
+    std::exception_ptr failure;
+    try {
+        work(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
 
     // Close the job to helpers not yet come, then wait for those at work.
     std::uint32_t state = state_.fetch_and(~kOpen) & ~kOpen;
@@ -45,6 +52,7 @@ void HelperThreads::Run(int slots, const std::function<void(int)>& work) {
         state_.wait(state);
         state = state_.load();
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void HelperThreads::WakeAhead() {

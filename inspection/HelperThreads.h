@@ -33,7 +33,8 @@ public:
     ~HelperThreads();
 
     // Slots 1 .. slots - 1 are offered to helpers. While another thread runs a job, this
-    // one runs work(0) alone.
+    // one runs work(0) alone. What work(0) throws is thrown on once the helpers at work
+    // have left the job.
     void Run(int slots, const std::function<void(int)>& work);
 
     // Calls each(i) for every i in 0 .. count - 1, on this thread and the helpers that

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,32 @@ TEST(HelperThreads, JobsOfferedFromSeveralThreadsAtOnceAllFinish) {
         });
     for (auto& caller : callers) caller.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(HelperThreads, AFailureOnTheCallingThreadWaitsForTheHelpersAtWork) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> helperBegun{false}, helperDone{false};
+        bool helperDoneAtTheFailure = false;
+        try {
+            HelperThreads::Shared().WakeAhead();
+            HelperThreads::Shared().Run(2, [&](int slot) {
+                if (slot != 0) {
+                    helperBegun = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    helperDone = true;
+                    return;
+                }
+                // Give a helper the time to join (on a busy machine it may never come).
+                for (int i = 0; i < 1000 && !helperBegun; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                throw std::runtime_error("calling thread");
+            });
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error&) {
+            helperDoneAtTheFailure = helperDone;
+        }
+        EXPECT_EQ(helperDoneAtTheFailure, helperBegun.load()) << "round " << round;
+    }
+    EXPECT_TRUE(EachPieceOnce(100));  // and the next job runs as usual
 }
 
 }  // namespace
