@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CutShortFile.h"
 #include "LocalFileName.h"
 
 namespace vistrel {
@@ -124,6 +125,10 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
             ThrowTooLarge(path, size);
         ThrowDecodeFailure(path);
     }
+    if (IsCutShort(file, format))
+        throw PictureLoadError(QStringLiteral("Loading bitmap failed (%1): the file ends before the picture does")
+                                   .arg(path)
+                                   .toStdString());
     // Formats that decode at full size even when asked for less are reduced here.
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         image = image.scaled(ReducedPictureSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -39,6 +39,9 @@ public:
 //                                            when its header states more than `maxPixels`
 //                                            pixels, or its decoding would need more memory
 //                                            than the decoder may take,
+//   Loading bitmap failed (<path>): the file ends before the picture does
+//                                            when a JPEG or BMP file was cut short (its
+//                                            reader would fill in what is missing),
 //   Loading bitmap failed (<path>).          when its content cannot be decoded.
 // `maxPixels` <= 0: no pixel budget (the decoder's memory limit still applies).
 QImage LoadPicture(const QString& path, qint64 maxPixels = kDefaultMaxPicturePixels);

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "CutShortFile.h"
 #include "PictureLoader.h"
 
 using vistrel::LoadPicture;
@@ -133,6 +135,79 @@ TEST_F(PictureLoaderTest, LoadsCommonFormatsAsArgb32) {
     const QImage fromGif = LoadPicture(Write("white.dat", gif));
     EXPECT_EQ(fromGif.size(), QSize(1, 1));
     EXPECT_EQ(fromGif.pixel(0, 0), qRgba(255, 255, 255, 255));
+}
+
+// Qt's JPEG and BMP readers fill in what a cut-short file lacks; the loader refuses such
+// a file instead, and still loads whole files that carry bytes after their picture.
+TEST_F(PictureLoaderTest, CutShortJpegAndBmpFilesAreRefused) {
+    QImage noisy(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x) noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    auto encoded = [&](const char* format, bool progressive) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(noisy));
+        return buffer.data();
+    };
+    const QByteArray jpeg = encoded("jpeg", false), progressive = encoded("jpeg", true), bmp = encoded("bmp", false);
+    ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"whole.jpg", jpeg, true},
+        {"junk-after.jpg", jpeg + QByteArray(300, '\0') + "trailing text", true},
+        {"progressive.jpg", progressive, true},
+        {"progressive-junk-after.jpg", progressive + "\xFF\xD8 a second start", true},
+        {"half.jpg", jpeg.left(jpeg.size() / 2), false},
+        {"no-end-marker.jpg", jpeg.chopped(2), false},
+        {"last-byte-missing.jpg", jpeg.chopped(1), false},
+        {"progressive-cut.jpg", progressive.left(progressive.size() * 6 / 10), false},
+        {"progressive-cut-then-junk.jpg", progressive.left(progressive.size() * 6 / 10) + QByteArray(50, 'x'), false},
+        {"whole.bmp", bmp, true},
+        {"bytes-after.bmp", bmp + QByteArray(64, '\0'), true},
+        {"half.bmp", bmp.left(bmp.size() / 2), false},
+        {"last-byte-missing.bmp", bmp.chopped(1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(c.name, c.bytes);
+        if (c.whole) {
+            EXPECT_EQ(ErrorOf(path), "no error");
+        } else {
+            EXPECT_EQ(ErrorOf(path), "Loading bitmap failed (" + path.toStdString() + "): the file ends before the picture does");
+        }
+    }
+}
+
+TEST(JpegIsCutShort, FollowsMarkersAndScanData) {
+    // Start, an application segment, a scan header, scan data with a stuffed 0xFF and a
+    // restart marker, fill bytes and the end.
+    const QByteArray start("\xFF\xD8\xFF\xE0\x00\x04\xAB\xCD", 8);
+    const QByteArray scan("\xFF\xDA\x00\x03\x01\x12\xFF\x00\x34\xFF\xD3\x56", 12);
+    const QByteArray end("\xFF\xFF\xD9", 3);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool cutShort;
+    } cases[] = {
+        {"whole", start + scan + end, false},
+        {"bytes after the end", start + scan + end + "\x00\x00junk\xFF", false},
+        {"stray bytes before a marker", start + "\x00\x01" + scan + end, false},
+        {"a second scan", start + scan + scan + end, false},
+        {"no end", start + scan, true},
+        {"cut inside the scan header", start + scan.left(3), true},
+        {"cut after a stuffed 0xFF's first byte", start + scan.left(7), true},
+        {"ends before any scan", start + end, true},
+        {"cut inside a segment's length", start.left(5), true},
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const uchar*>(c.bytes.constData());
+        EXPECT_EQ(vistrel::JpegIsCutShort(data, c.bytes.size()), c.cutShort) << c.what;
+    }
 }
 
 TEST_F(PictureLoaderTest, KeepsAlphaAndStoresItUnpremultiplied) {
