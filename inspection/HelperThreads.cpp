@@ -52,6 +52,11 @@ void HelperThreads::Run(int slots, const std::function<void(int)>& work) {
         state_.wait(state);
         state = state_.load();
     }
+    {
+        std::lock_guard<std::mutex> guard(failureLock_);
+        if (!failure) failure = helperFailure_;
+        helperFailure_ = nullptr;
+    }
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -87,7 +92,14 @@ void HelperThreads::Serve() {
             if (!state_.compare_exchange_weak(state, state + 1)) continue;
             // Joined: the job stays as it is until this helper leaves it.
             const int slot = nextSlot_.fetch_add(1);
-            if (slot < slots_) (*work_)(slot);
+            if (slot < slots_) {
+                try {
+                    (*work_)(slot);
+                } catch (...) {  // thrown on by Run, on the calling thread
+                    std::lock_guard<std::mutex> guard(failureLock_);
+                    if (!helperFailure_) helperFailure_ = std::current_exception();
+                }
+            }
             if (state_.fetch_sub(1) - 1 == 0) state_.notify_one();  // the last, after the close
             break;
         }

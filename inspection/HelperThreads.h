@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -33,8 +34,8 @@ public:
     ~HelperThreads();
 
     // Slots 1 .. slots - 1 are offered to helpers. While another thread runs a job, this
-    // one runs work(0) alone. What work(0) throws is thrown on once the helpers at work
-    // have left the job.
+    // one runs work(0) alone. What work(0) throws, or else the first thing a helper's
+    // part throws, is thrown on here once the helpers at work have left the job.
     void Run(int slots, const std::function<void(int)>& work);
 
     // Calls each(i) for every i in 0 .. count - 1, on this thread and the helpers that
@@ -58,6 +59,8 @@ private:
     std::atomic<std::uint32_t> state_{0};
     std::atomic<int> nextSlot_{1};
     const std::function<void(int)>* work_ = nullptr;
+    std::mutex failureLock_;
+    std::exception_ptr helperFailure_;  // the first a helper's part of the job threw
     int slots_ = 0;
     bool stopping_ = false;
 };

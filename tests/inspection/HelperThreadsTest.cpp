@@ -76,4 +76,26 @@ TEST(HelperThreads, AFailureOnTheCallingThreadWaitsForTheHelpersAtWork) {
     EXPECT_TRUE(EachPieceOnce(100));  // and the next job runs as usual
 }
 
+TEST(HelperThreads, AFailureOnAHelperIsThrownOnTheCallingThread) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> helperCame{false};
+        bool thrown = false;
+        try {
+            HelperThreads::Shared().WakeAhead();
+            HelperThreads::Shared().Run(2, [&](int slot) {
+                if (slot != 0) {
+                    helperCame = true;
+                    throw std::runtime_error("helper");
+                }
+                for (int i = 0; i < 1000 && !helperCame; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            });
+        } catch (const std::runtime_error& e) {
+            thrown = true;
+            EXPECT_STREQ(e.what(), "helper");
+        }
+        EXPECT_EQ(thrown, helperCame.load()) << "round " << round;
+    }
+    EXPECT_TRUE(EachPieceOnce(100));  // and the next job runs as usual
+}
+
 }  // namespace
