@@ -330,20 +330,19 @@ long Detect(BitmapView frame, int gaussianBlurIdx, int thresholdValue, const Zon
             }
         };
         if (threadCount > 1) {
-            // Helpers may still be painting when this thread's part throws: the error
-            // waits until they are done.
-            std::exception_ptr failure;
             HelperThreads::Shared().Run(threadCount, [&](int slot) {
-                if (slot == 0) {
-                    try {
-                        finishMeasurement();
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
+                if (slot != 0) return paintChunks();
+                // A failure here still leaves the frame painted whole: it is thrown on once
+                // this thread has painted what the helpers left (Run carries it on).
+                std::exception_ptr failure;
+                try {
+                    finishMeasurement();
+                } catch (...) {
+                    failure = std::current_exception();
                 }
                 paintChunks();
+                if (failure) std::rethrow_exception(failure);
             });
-            if (failure) std::rethrow_exception(failure);
         } else {
             paintChunks();
             finishMeasurement();
