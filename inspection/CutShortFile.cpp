@@ -1,37 +1,32 @@
 #include "CutShortFile.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace vistrel {
 
 namespace {
 
-quint32 LittleEndian(const uchar* p, int bytes) {
-    quint32 value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-    return value;
-}
-
 // An uncompressed BMP needs its header's pixel offset plus one padded row of bytes for
 // each of its rows. Compressed ones (run-length, embedded JPEG or PNG) are not looked at.
 bool BmpIsCutShort(QFile& file) {
     if (!file.seek(0)) return false;
-    const QByteArray head = file.read(30);
+    const QByteArray head = file.read(34);  // the file header and the info header up to its compression
     if (head.size() < 26) return false;
     const auto* h = reinterpret_cast<const uchar*>(head.constData());
-    const quint32 pixelOffset = LittleEndian(h + 10, 4);
-    const quint32 infoSize = LittleEndian(h + 14, 4);
+    const quint32 pixelOffset = qFromLittleEndian<quint32>(h + 10);
+    const quint32 infoSize = qFromLittleEndian<quint32>(h + 14);
     qint64 width = 0, rows = 0, bitsPerPixel = 0;
     if (infoSize == 12) {  // the oldest header: 16-bit sizes, never compressed
-        width = LittleEndian(h + 18, 2), rows = LittleEndian(h + 20, 2), bitsPerPixel = LittleEndian(h + 24, 2);
-    } else if (infoSize >= 40 && head.size() >= 30) {
-        const QByteArray more = file.read(4);
-        if (more.size() < 4) return false;
-        const quint32 compression = LittleEndian(reinterpret_cast<const uchar*>(more.constData()), 4);
+        width = qFromLittleEndian<quint16>(h + 18), rows = qFromLittleEndian<quint16>(h + 20);
+        bitsPerPixel = qFromLittleEndian<quint16>(h + 24);
+    } else if (infoSize >= 40 && head.size() == 34) {
+        const quint32 compression = qFromLittleEndian<quint32>(h + 30);
         constexpr quint32 kUncompressed = 0, kBitFields = 3, kAlphaBitFields = 6;
         if (compression != kUncompressed && compression != kBitFields && compression != kAlphaBitFields) return false;
-        width = qint32(LittleEndian(h + 18, 4)), rows = qint32(LittleEndian(h + 22, 4));
-        bitsPerPixel = LittleEndian(h + 28, 2);
+        width = qFromLittleEndian<qint32>(h + 18), rows = qFromLittleEndian<qint32>(h + 22);
+        bitsPerPixel = qFromLittleEndian<quint16>(h + 28);
         if (rows < 0) rows = -rows;  // stored top row first
     } else {
         return false;

@@ -53,6 +53,11 @@ QByteArray FormatFromExtension(const QString& path) {
                                .toStdString());
 }
 
+[[noreturn]] void ThrowCutShort(const QString& path) {
+    throw PictureLoadError(
+        QStringLiteral("Loading bitmap failed (%1): the file ends before the picture does").arg(path).toStdString());
+}
+
 // What a file that is not a regular one is, for the message.
 QString KindOf(mode_t mode) {
     if (S_ISDIR(mode)) return QStringLiteral("It is a folder.");
@@ -125,10 +130,7 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
             ThrowTooLarge(path, size);
         ThrowDecodeFailure(path);
     }
-    if (IsCutShort(file, format))
-        throw PictureLoadError(QStringLiteral("Loading bitmap failed (%1): the file ends before the picture does")
-                                   .arg(path)
-                                   .toStdString());
+    if (IsCutShort(file, format)) ThrowCutShort(path);
     // Formats that decode at full size even when asked for less are reduced here.
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         image = image.scaled(ReducedPictureSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
