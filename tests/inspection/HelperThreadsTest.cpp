@@ -50,6 +50,12 @@ TEST(HelperThreads, JobsOfferedFromSeveralThreadsAtOnceAllFinish) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// On the calling thread: gives a helper the time to join the job (on a busy machine it
+// may never come).
+void AwaitHelper(const std::atomic<bool>& came) {
+    for (int i = 0; i < 1000 && !came; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 TEST(HelperThreads, AFailureOnTheCallingThreadWaitsForTheHelpersAtWork) {
     for (int round = 0; round < 20; ++round) {
         std::atomic<bool> helperBegun{false}, helperDone{false};
@@ -63,8 +69,7 @@ TEST(HelperThreads, AFailureOnTheCallingThreadWaitsForTheHelpersAtWork) {
                     helperDone = true;
                     return;
                 }
-                // Give a helper the time to join (on a busy machine it may never come).
-                for (int i = 0; i < 1000 && !helperBegun; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                AwaitHelper(helperBegun);
                 throw std::runtime_error("calling thread");
             });
             ADD_FAILURE() << "nothing thrown";
@@ -87,7 +92,7 @@ TEST(HelperThreads, AFailureOnAHelperIsThrownOnTheCallingThread) {
                     helperCame = true;
                     throw std::runtime_error("helper");
                 }
-                for (int i = 0; i < 1000 && !helperCame; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                AwaitHelper(helperCame);
             });
         } catch (const std::runtime_error& e) {
             thrown = true;
