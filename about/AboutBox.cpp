@@ -32,7 +32,7 @@ namespace vistrel {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+constexpr QLatin1StringView kCrLf("\r\n");
 
 QFont ConsolasFont(int pixelSize, bool bold = false) {
     QFont font;
@@ -62,7 +62,7 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QRect& geo
     return button;
 }
 
-const QString kChecking = QStringLiteral("checking...");
+constexpr QLatin1StringView kChecking("checking...");
 
 // The line added to "Error while downloading ..." for failures the operator could not
 // otherwise tell apart; empty for the others.
@@ -99,7 +99,8 @@ QString VersionLine(const QString& version, const QDate& released, const QLocale
     return QStringLiteral("Ver: ") + version + QStringLiteral(", Released on ") + date;
 }
 
-TAboutBox::TAboutBox(QWidget* parent, AboutBoxOptions options) : QDialog(parent), options_(std::move(options)) {
+TAboutBox::TAboutBox(AboutState& state, QWidget* parent, AboutBoxOptions options)
+    : QDialog(parent), state_(state), options_(std::move(options)) {
     if (options_.executablePath.isEmpty()) options_.executablePath = QCoreApplication::applicationFilePath();
     if (options_.executableFolder.isEmpty()) options_.executableFolder = QFileInfo(options_.executablePath).absolutePath();
     if (options_.updateServerBaseUrl.isEmpty()) options_.updateServerBaseUrl = QString::fromUtf8(kUpdateServerBaseUrl);
@@ -147,22 +148,22 @@ TAboutBox::TAboutBox(QWidget* parent, AboutBoxOptions options) : QDialog(parent)
 
 void TAboutBox::FormCreate() {
     const QFileInfo executable(options_.executablePath);
-    UpdateFileName = executable.fileName();
-    UpdateFileSha256.clear();
-    ProgramName = ProgramNameOf(UpdateFileName);
-    ServerFolderUrl = options_.updateServerBaseUrl + ProgramName + QStringLiteral("/");
-    setWindowTitle(QStringLiteral("About %1").arg(ProgramName));
+    state_.UpdateFileName = executable.fileName();
+    state_.UpdateFileSha256.clear();
+    state_.ProgramName = ProgramNameOf(state_.UpdateFileName);
+    state_.ServerFolderUrl = options_.updateServerBaseUrl + state_.ProgramName + QStringLiteral("/");
+    setWindowTitle(QStringLiteral("About %1").arg(state_.ProgramName));
 
     const QPixmap icon = MainIconPixmap();
     Image1->setPixmap(icon);
     Image1->resize(icon.size());  // the image takes its picture's size
 
     Label1->setToolTip(executable.absoluteFilePath());
-    Label1->setText(ProgramName);
+    Label1->setText(state_.ProgramName);
 
     const QDate released = executable.lastModified().toLocalTime().date();
-    CurrentVersion = ReadFileVersion(options_.executablePath);
-    UpdateDate->setText(VersionLine(CurrentVersion, released, QLocale()));
+    state_.CurrentVersion = ReadFileVersion(options_.executablePath);
+    UpdateDate->setText(VersionLine(state_.CurrentVersion, released, QLocale()));
 }
 
 bool TAboutBox::event(QEvent* event) {
@@ -180,11 +181,11 @@ void TAboutBox::FormActivate() {
 }
 
 void TAboutBox::StartOnlineCheck() {
-    UpdateMessage.clear();
+    state_.UpdateMessage.clear();
     captionBeforeCheck_ = SpeedButton_download->text();
     SpeedButton_download->setText(kChecking);
-    check_ = new Fetch(QUrl(ServerFolderUrl + QStringLiteral("index.json")), FetchLimits{options_.indexTimeout, 1 << 20},
-                       this);
+    check_ = new Fetch(QUrl(state_.ServerFolderUrl + QStringLiteral("index.json")),
+                       FetchLimits{options_.indexTimeout, 1 << 20}, this);
     connect(check_, &Fetch::finished, this, [this] {
         const std::optional<QByteArray> body = check_->Body();
         check_->deleteLater();
@@ -222,8 +223,8 @@ bool TAboutBox::get_onlin_info2() {
 
 bool TAboutBox::ApplyIndex(const std::optional<QByteArray>& body) {
     const auto fail = [this] {
-        UpdateMessage = QStringLiteral("Web site upgrade not available.");
-        SpeedButton_download->setText(UpdateMessage);
+        state_.UpdateMessage = QStringLiteral("Web site upgrade not available.");
+        SpeedButton_download->setText(state_.UpdateMessage);
         return false;
     };
     if (!body) return fail();
@@ -233,29 +234,31 @@ bool TAboutBox::ApplyIndex(const std::optional<QByteArray>& body) {
     // file's digest belongs to its name and is taken with it.
     const auto fileName = index->Value(QStringLiteral("file_name"));
     if (!fileName) return fail();
-    UpdateFileName = *fileName;
-    UpdateFileSha256 = index->Value(QStringLiteral("sha256")).value_or(QString());
+    state_.UpdateFileName = *fileName;
+    state_.UpdateFileSha256 = index->Value(QStringLiteral("sha256")).value_or(QString());
     const auto version = index->Value(QStringLiteral("version"));
     if (!version) return fail();
-    OnlineVersion = *version;
+    state_.OnlineVersion = *version;
     const auto website = index->Value(QStringLiteral("website"));
     if (!website) return fail();
-    OnlineWebsite = *website;
+    state_.OnlineWebsite = *website;
 
-    SpeedButton_web->setToolTip(OnlineWebsite);
-    UpdateMessage = QStringLiteral("Version:  ") + OnlineVersion + kCrLf + QStringLiteral("available online");
-    SpeedButton_download->setToolTip(UpdateMessage + kCrLf + QStringLiteral("Click to Download"));
-    if (CurrentVersion != OnlineVersion) SpeedButton_download->setText(QStringLiteral("Different ") + UpdateMessage);
+    SpeedButton_web->setToolTip(state_.OnlineWebsite);
+    state_.UpdateMessage =
+        QStringLiteral("Version:  ") + state_.OnlineVersion + kCrLf + QStringLiteral("available online");
+    SpeedButton_download->setToolTip(state_.UpdateMessage + kCrLf + QStringLiteral("Click to Download"));
+    if (state_.CurrentVersion != state_.OnlineVersion)
+        SpeedButton_download->setText(QStringLiteral("Different ") + state_.UpdateMessage);
     return true;
 }
 
 void TAboutBox::Action_check_for_updateExecute() {
     if (downloading_) return;  // the running download has its own window
-    const QString name = UpdateFileName;
-    const QString sha256 = UpdateFileSha256;
+    const QString name = state_.UpdateFileName;
+    const QString sha256 = state_.UpdateFileSha256;
     const QString shownName = ElidedFileName(name);
     const QString question = QStringLiteral("File: ") + shownName + kCrLf + QStringLiteral("Version: ") +
-                             OnlineVersion + kCrLf + QStringLiteral("download online?");
+                             state_.OnlineVersion + kCrLf + QStringLiteral("download online?");
     const auto answer = AppDialogs().Confirm(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes) return;
 
@@ -268,7 +271,7 @@ void TAboutBox::Action_check_for_updateExecute() {
     }
 
     FileDownload::Request request;
-    request.url = FileUrlIn(ServerFolderUrl, name);
+    request.url = FileUrlIn(state_.ServerFolderUrl, name);
     request.fileName = name;
     request.maxBytes = options_.downloadMaxBytes;
     request.idleTimeout = options_.downloadIdleTimeout;
@@ -306,19 +309,19 @@ void TAboutBox::Action_check_for_updateExecute() {
 void TAboutBox::SpeedButton_webClick() {
     // Only web addresses from the index are handed to the desktop; anything else (a local
     // file, another program's scheme) gives the product's page instead.
-    const QUrl website(OnlineWebsite, QUrl::StrictMode);
+    const QUrl website(state_.OnlineWebsite, QUrl::StrictMode);
     const bool isWebPage = website.isValid() && !website.host().isEmpty() &&
                            (website.scheme() == QLatin1String("https") || website.scheme() == QLatin1String("http"));
     AppDesktop().OpenUrl(isWebPage ? website : QUrl(options_.defaultWebPage));
 }
 
-void ShowAboutBox(QWidget* parent, AboutBoxOptions options) {
-    TAboutBox box(parent, std::move(options));
+void ShowAboutBox(AboutState& state, QWidget* parent, AboutBoxOptions options) {
+    TAboutBox box(state, parent, std::move(options));
     box.exec();
 }
 
-TAboutBox* CreateStartupAboutBox(QWidget* owner) {
-    auto* box = new TAboutBox(owner);
+TAboutBox* CreateStartupAboutBox(AboutState& state, QWidget* owner) {
+    auto* box = new TAboutBox(state, owner);
     box->hide();
     return box;
 }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+#include "AboutState.h"
+
 class QLabel;
 class QToolButton;
 class QAction;
@@ -36,7 +38,9 @@ struct AboutBoxOptions {
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr, AboutBoxOptions options = {});
+    // The box fills `state` as it is created and its update checks read and extend it;
+    // `state` outlives the box.
+    explicit TAboutBox(AboutState& state, QWidget* parent = nullptr, AboutBoxOptions options = {});
 
     // Fetches the update index and shows its answer on the buttons; true on success.
     // Returns when the answer is in (an activation runs the same check without waiting).
@@ -66,6 +70,7 @@ private:
     bool ApplyIndex(const std::optional<QByteArray>& body);
     void RunPendingCheck();
 
+    AboutState& state_;
     AboutBoxOptions options_;
     QLabel* Image1;
     QLabel* Label1;
@@ -80,12 +85,13 @@ private:
     bool checkPending_ = false;    // the box was activated meanwhile
 };
 
-// Version1Click: shows a new About box modally and destroys it when it is closed.
-void ShowAboutBox(QWidget* parent, AboutBoxOptions options = {});
+// Version1Click: shows a new About box on `state` modally and destroys it when it is
+// closed.
+void ShowAboutBox(AboutState& state, QWidget* parent, AboutBoxOptions options = {});
 
-// The box the program creates at start-up and never shows, so that the About state is
-// filled from the start. Owned by `owner`.
-TAboutBox* CreateStartupAboutBox(QWidget* owner);
+// The box the program creates at start-up and never shows, so that `state` is filled
+// from the start. Owned by `owner`.
+TAboutBox* CreateStartupAboutBox(AboutState& state, QWidget* owner);
 
 // The date line: "Ver: " + version + ", Released on " + the date as yyyy/mm/dd with
 // each "/" replaced by `locale`'s date separator.

@@ -18,8 +18,8 @@ namespace vistrel {
 
 namespace {
 
-const QString kHelpFile = QStringLiteral("Help.chm");
-const QString kNotFound = QStringLiteral(" Help.chm not found.");
+constexpr QLatin1StringView kHelpFile("Help.chm");
+constexpr QLatin1StringView kNotFound(" Help.chm not found.");
 
 // Help.chm in the first folder that has it; empty when none does.
 QString FindHelpFile(const QStringList& folders) {

@@ -27,7 +27,6 @@
 #include "CaptionTables.h"
 #include "DetectionKeys.h"
 #include "DetectionView.h"
-#include "DetectorParameters.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
 #include "Help.h"
@@ -64,6 +63,8 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     // The detection view, created after the window and hosted in its container.
     form2_ = new TForm2(FireMonkeyContainer1);
     FireMonkeyContainer1->layout()->addWidget(form2_);
+    form2_->UseParameters(panel_->Parameters());
+    FormResize(this);  // the view size that creation worked out
     cameraOverlay_ = new CameraViewOverlay(form2_);
     // Made now, hidden, so that the language switch reaches its captions like the rest.
     cameraSettingsDialog_ = new CameraSettingsDialog(camera_->Settings(), this);
@@ -72,7 +73,7 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     BindSourceHandlers();
     // A camera whose settings drifted makes its pictures invalid until they hold again.
     form2_->SetInvalidReasonsSource([this] {
-        if (SourceMode == 0 && CameraRunning() && !camera_->CameraSettingsHeld())
+        if (pump_->SourceMode == InspectionSource::Camera && CameraRunning() && !camera_->CameraSettingsHeld())
             return std::vector<std::string>{kCameraSettingsChangedReason};
         return std::vector<std::string>{};
     });
@@ -99,19 +100,23 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     // 3. The cameras fill ComboBox1, nothing selected.
     camera_->ListCameras();
     // 4. Default parameters and presets, preset 1 selected.
-    SetDefaultParameters();
+    SetDefaultParameters(panel_->Parameters(), panel_->Presets());
     // 5. RadioButton1 checked: preset 1 goes onto the sliders as a click puts it.
     panel_->CheckPreset1();
     // 6.
-    LanguageIdx = kLanguageEnglishUS;
-    SourceMode = 0;
+    //    (The frame pump, made once the view exists, starts with the camera as its source.)
+    SetLanguageIdx(this, kLanguageEnglishUS);
     // 7. Settings read: camera and format positions, placement, presets, language. The
     //    current values are the defaults of the entries. The stored placement is applied
     //    once it is placed (9): stored numbers may be anything, and the window only ever
     //    takes a rectangle it can use.
     const QRect designBounds = BoundsRect();
-    WindowSettings stored = CurrentWindowSettings();
+    ProgramSettings stored = CurrentSettings();
     ReadSettings(settingsPath_, stored);
+    WebCamIndex = stored.WebCamIndex;
+    WebCamFormatIndex = stored.WebCamFormatIndex;
+    panel_->Parameters() = stored.parameters;
+    panel_->Presets() = stored.presets;
     // 8. The stored preset choice, applied as a click on its button.
     panel_->ApplyStoredPreset();
     // 9. Window placement: moved and cut into the desktop, then made usable (title bar on
@@ -119,7 +124,8 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     //    rectangle other than the design one is an outer rectangle: it applies again once
     //    the frame is known, so that the window neither grows by its frame at every start
     //    nor leaves the desktop.
-    PlaceOnDesktop(WindowBounds{stored.left, stored.top, stored.width, stored.height}, designBounds.size());
+    PlaceOnDesktop(WindowBounds{stored.window.left, stored.window.top, stored.window.width, stored.window.height},
+                   designBounds.size());
     if (BoundsRect() != designBounds) pendingBounds_ = BoundsRect();
     // 10. The detection view stays hidden, and Timer1 off, until a source starts.
     cameraWindow_.HideInspectionView();
@@ -127,7 +133,7 @@ void TVistrel_Form::FormCreate(QObject* /*sender*/) {
     panel_->WritePresetCaptions();
     // 12. The stored language's menu item is clicked; its switch puts BitBtn1 into the
     //     Start form, as the view is disabled.
-    findChild<QAction*>(QString::fromLatin1(LanguageMenuItemFor(LanguageIdx)))->trigger();
+    findChild<QAction*>(QString::fromLatin1(LanguageMenuItemFor(stored.LanguageIdx)))->trigger();
     // 13, 14. Files dropped on the window reach the frame pump (dropEvent).
     setAcceptDrops(true);
     // 15. View size.
@@ -169,12 +175,14 @@ void TVistrel_Form::FormResize(QObject* /*sender*/) {
     const QSize pixels(int(std::lround(FireMonkeyContainer1->width() * metrics.devicePixelRatio)),
                        int(std::lround(FireMonkeyContainer1->height() * metrics.devicePixelRatio)));
     const QSize view = ViewSizeFor(pixels, metrics.pixelsPerInch);
-    ViewWidth = view.width();
-    ViewHeight = view.height();
+    // Creation works the size out before the view exists; the view takes it when made.
+    if (!form2_) return;
+    form2_->ViewWidth = view.width();
+    form2_->ViewHeight = view.height();
 }
 
 void TVistrel_Form::FormKeyDown(QObject* /*sender*/, quint16& /*key*/, Qt::KeyboardModifiers shift) {
-    if (shift & Qt::ControlModifier) DetectEnabled ^= 1;
+    if ((shift & Qt::ControlModifier) && form2_) form2_->DetectEnabled ^= 1;
 }
 
 void TVistrel_Form::FormMouseEnter(QObject* /*sender*/) { BitBtn1->setFocus(Qt::MouseFocusReason); }
@@ -185,7 +193,7 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
     // Settings write. A failure throws "Unable to write to <path>": closeEvent reports it
     // and keeps the window open; the next close writes every entry again.
     MakeSettingsFolder(settingsPath_);
-    WriteSettings(settingsPath_, CurrentWindowSettings(), [this](ProfileDocument& document) {
+    WriteSettings(settingsPath_, CurrentSettings(), [this](ProfileDocument& document) {
         if (station_) station_->Store(document);
     });
     // The settings chosen per camera, in their own sections after the entries above.
@@ -193,20 +201,26 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
 }
 
 PictureSource TVistrel_Form::CurrentPictureSource() const {
-    if (SourceMode == 0) return {QString(), ComboBox1->currentText(), ComboBox2->currentText()};
-    if (SourceMode == 1) return {DroppedFileName, QString(), QString()};
+    if (pump_->SourceMode == InspectionSource::Camera)
+        return {QString(), ComboBox1->currentText(), ComboBox2->currentText()};
+    if (pump_->SourceMode == InspectionSource::DroppedFile) return {pump_->DroppedFileName, QString(), QString()};
     return {pump_->OpenPictureDialog1.FileName(), QString(), QString()};
 }
 
-WindowSettings TVistrel_Form::CurrentWindowSettings() const {
-    WindowSettings current;
-    current.cameraListPosition = ComboBox1->currentIndex();
-    current.formatListPosition = ComboBox2->currentIndex();
+ProgramSettings TVistrel_Form::CurrentSettings() const {
+    ProgramSettings current;
+    current.window.cameraListPosition = ComboBox1->currentIndex();
+    current.window.formatListPosition = ComboBox2->currentIndex();
     const QRect bounds = BoundsRect();
-    current.top = bounds.top();
-    current.left = bounds.left();
-    current.width = bounds.width();
-    current.height = bounds.height();
+    current.window.top = bounds.top();
+    current.window.left = bounds.left();
+    current.window.width = bounds.width();
+    current.window.height = bounds.height();
+    current.WebCamIndex = WebCamIndex;
+    current.WebCamFormatIndex = WebCamFormatIndex;
+    current.parameters = panel_->Parameters();
+    current.presets = panel_->Presets();
+    current.LanguageIdx = LanguageIdxOf(this);
     return current;
 }
 
@@ -249,7 +263,7 @@ void TVistrel_Form::closeEvent(QCloseEvent* event) {
         // cannot be written would keep it open for ever: from the second failure on the
         // operator may close without saving the settings.
         if (settingsWriteFailed_) {
-            const QString question = error.Message() + QStringLiteral("\n\n") + Message(MessageText::CloseWithoutSavingSettings);
+            const QString question = error.Message() + QStringLiteral("\n\n") + Message(MessageText::CloseWithoutSavingSettings, LanguageIdxOf(this));
             if (AppDialogs().Confirm(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
                 event->accept();
             else
@@ -312,7 +326,7 @@ void TVistrel_Form::ChineseChina1Click(QObject* /*sender*/) { SwitchLanguage(thi
 
 void TVistrel_Form::Help1Click(QObject* /*sender*/) { OpenHelp(options_.help); }
 void TVistrel_Form::GroupBox5Click(QObject* /*sender*/) { OpenHelp(options_.help); }
-void TVistrel_Form::Version1Click(QObject* /*sender*/) { ShowAboutBox(this, options_.about); }
+void TVistrel_Form::Version1Click(QObject* /*sender*/) { ShowAboutBox(about_, this, options_.about); }
 
 // ---- the Inspection menu ----------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -36,7 +37,7 @@ class CameraViewOverlay;
 class DetectionKeyFilter;
 class ParameterPanel;
 class TForm2;
-struct WindowSettings;
+struct ProgramSettings;
 
 // What the window takes from its creator; defaults are the running program's.
 struct MainWindowOptions {
@@ -67,41 +68,41 @@ public:
     bool Refused() const { return refused_; }
 
     // Controls of the layout, in the window's order (each carries its name as objectName).
-    QGroupBox* GroupBox1 = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QWidget* pnlVideo = nullptr;
-    QPushButton* Button2 = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
-    QLabel* Label3 = nullptr;
-    QWidget* FireMonkeyContainer1 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QSlider* TrackBar1 = nullptr;
-    QSlider* TrackBar2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QMenuBar* MainMenu1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;  // kept name: the camera group box (lists, Start/Stop, grab)
+    QGroupBox* GroupBox3 = nullptr;  // kept name: the "Video" group box around the detection view
+    QComboBox* ComboBox1 = nullptr;  // kept name: the camera list
+    QComboBox* ComboBox2 = nullptr;  // kept name: the format list ("Picture Quality")
+    QLabel* Label1 = nullptr;  // kept name: the camera list's caption
+    QLabel* Label2 = nullptr;  // kept name: the format list's caption
+    QTimer* Timer1 = nullptr;  // kept name: the frame pump's 34 ms timer
+    QWidget* pnlVideo = nullptr;  // kept name: the hidden panel a capture back-end may draw into
+    QPushButton* Button2 = nullptr;  // kept name: the hidden camera frame grab button
+    QGroupBox* GroupBox5 = nullptr;  // kept name: the "Parameter Adjustment" group box
+    QLabel* Label3 = nullptr;  // kept name: the caption of the preset pairs
+    QWidget* FireMonkeyContainer1 = nullptr;  // kept name: the detection view's host
+    QRadioButton* RadioButton1 = nullptr;  // kept name: preset 1
+    QRadioButton* RadioButton2 = nullptr;  // kept name: preset 2
+    QRadioButton* RadioButton3 = nullptr;  // kept name: preset 3
+    QSlider* TrackBar1 = nullptr;  // kept name: the blur slider
+    QSlider* TrackBar2 = nullptr;  // kept name: the threshold slider
+    QLabel* Label4 = nullptr;  // kept name: the blur slider's caption
+    QLabel* Label7 = nullptr;  // kept name: the threshold slider's caption
+    QLabel* Label5 = nullptr;  // kept name: the blur value
+    QLabel* Label6 = nullptr;  // kept name: the threshold value
+    QLineEdit* Edit1 = nullptr;  // kept name: a hidden text field of the parameter group, no handler
+    QPushButton* BitBtn1 = nullptr;  // kept name: the Start/Stop button
+    QPushButton* BitBtn2 = nullptr;  // kept name: the hidden reset button (no handler)
+    QMenuBar* MainMenu1 = nullptr;  // kept name: the menu bar
     QMenu* Language1 = nullptr;
-    QAction* English1 = nullptr;
-    QAction* English2 = nullptr;
-    QRadioButton* RadioButton4 = nullptr;
+    QAction* English1 = nullptr;  // kept name: the English(US) menu item
+    QAction* English2 = nullptr;  // kept name: the Chinese(Taiwan) menu item
+    QRadioButton* RadioButton4 = nullptr;  // kept name: the "Default Value" button (251, 2)
     QAction* ChineseChina1 = nullptr;
-    QLabel* Label8 = nullptr;
+    QLabel* Label8 = nullptr;  // kept name: the "Default Value" caption
     QAction* Help1 = nullptr;
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
-    QAction* Version1 = nullptr;
+    QAction* Version1 = nullptr;  // kept name: the About box's menu item
     // The Inspection menu, after the other entries: camera settings, station settings,
     // saving a result, the results folder.
     QMenu* Inspection1 = nullptr;
@@ -128,6 +129,14 @@ public:
 
     // The settings file this window reads and writes.
     const QString& SettingsPath() const { return settingsPath_; }
+    // The camera and format list positions the settings file gave at creation (negative:
+    // none); the first activation starts that camera. Never updated while running.
+    std::int8_t WebCamIndex = -1;
+    std::int8_t WebCamFormatIndex = -1;
+
+    // The About state: what the window's About boxes (the one of start-up and those of
+    // Version) fill and read, carried from one box to the next.
+    AboutState& About() { return about_; }
 
     // Handlers of the window's own life.
     void FormCreate(QObject* sender);
@@ -149,7 +158,7 @@ public:
     // Handlers of the Language menu: the caption table of English(US), Chinese(Taiwan)
     // or Chinese(China).
     void English1Click(QObject* sender);
-    void English2Click(QObject* sender);
+    void English2Click(QObject* sender);  // kept name: Chinese(Taiwan)
     void ChineseChina1Click(QObject* sender);
 
     // Help (menu, or a click on GroupBox5's own area) opens Help.chm; Version shows the
@@ -173,7 +182,7 @@ public:
     // FramePumpWindow
     bool CameraRunning() const override;
     void RunStopSequence() override;
-    void Button2Click(QObject* sender) override;
+    void Button2Click(QObject* sender) override;  // kept name: the camera frame grab
     void StartInspection() override;
     QWidget* Window() override { return this; }
 
@@ -205,12 +214,13 @@ private:
     // Applies the outer rectangle that creation placed before the frame was known, once
     // the window is shown with its frame.
     void ApplyPendingBounds();
-    // The list positions and the outer rectangle as the settings file stores them.
-    WindowSettings CurrentWindowSettings() const;
+    // The values the settings file stores, as they are now.
+    ProgramSettings CurrentSettings() const;
     // Where the picture in view comes from, for a saved result.
     PictureSource CurrentPictureSource() const;
 
     MainWindowOptions options_;
+    AboutState about_;
     QString settingsPath_;
     std::optional<QRect> pendingBounds_;
     SingleInstanceLock instanceLock_;

@@ -14,7 +14,9 @@ QComboBox& MainCameraWindow::CameraList() { return *form_.ComboBox1; }
 QComboBox& MainCameraWindow::FormatList() { return *form_.ComboBox2; }
 QWidget& MainCameraWindow::VideoPanel() { return *form_.pnlVideo; }
 QImage& MainCameraWindow::FrameBitmap() { return form_.Form2().Image1Bitmap(); }
-int& MainCameraWindow::SourceMode() { return vistrel::SourceMode; }
+// The camera reports only from the event loop, once the window has made its pump.
+void MainCameraWindow::SelectCameraSource() { form_.Pump().SourceMode = InspectionSource::Camera; }
+bool MainCameraWindow::CameraIsSource() { return form_.Pump().SourceMode == InspectionSource::Camera; }
 
 // The frame pump's own "inspection on": a running Timer1 keeps its beat.
 void MainCameraWindow::ShowInspectionView() { form_.StartInspection(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The main window as the camera controls see it: its two lists, the hidden video panel,
-// the detection view's frame bitmap, the program-wide SourceMode and the window states
+// the detection view's frame bitmap, the frame pump's SourceMode and the window states
 // of a running and a stopped camera.
 
 #include "CameraWindow.h"
@@ -17,7 +17,8 @@ public:
     QComboBox& FormatList() override;
     QWidget& VideoPanel() override;
     QImage& FrameBitmap() override;
-    int& SourceMode() override;
+    void SelectCameraSource() override;
+    bool CameraIsSource() override;
     void ShowInspectionView() override;
     void HideInspectionView() override;
     void ShowStartButton() override;

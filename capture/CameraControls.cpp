@@ -4,21 +4,12 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 namespace vistrel {
 
 namespace {
-
-template <typename Entry>
-bool SelectedEntry(const QComboBox& list, Entry& entry) {
-    const int index = list.currentIndex();
-    if (index < 0) return false;
-    const QVariant data = list.itemData(index);
-    if (!data.canConvert<Entry>()) return false;  // e.g. a text the operator typed in
-    entry = data.value<Entry>();
-    return true;
-}
 
 // Selects item `index`; an index beyond the end leaves the list without a selection.
 void SelectItem(QComboBox& list, int index) {
@@ -47,11 +38,15 @@ void CameraControls::ListCameras() {
 }
 
 bool CameraControls::SelectedDevice(TVideoDeviceEntry& entry) const {
-    return SelectedEntry(window_.CameraList(), entry);
+    const std::optional<TVideoDeviceEntry> selected = SelectedEntry<TVideoDeviceEntry>(window_.CameraList());
+    if (selected) entry = *selected;
+    return selected.has_value();
 }
 
 bool CameraControls::SelectedFormat(TVideoFormatEntry& entry) const {
-    return SelectedEntry(window_.FormatList(), entry);
+    const std::optional<TVideoFormatEntry> selected = SelectedEntry<TVideoFormatEntry>(window_.FormatList());
+    if (selected) entry = *selected;
+    return selected.has_value();
 }
 
 void CameraControls::RestoreStoredCamera(int webCamIndex, int webCamFormatIndex) {
@@ -78,7 +73,7 @@ void CameraControls::BitBtn1Click() {
     }
     hotplug_.StopAwaiting();
     if (!BuildCaptureGraph(graph_, device, format)) return;
-    window_.SourceMode() = 0;
+    window_.SelectCameraSource();
     window_.ShowStopButton();
     runningFormat_ = format;
     CameraStarted();

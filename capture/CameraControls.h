@@ -57,16 +57,16 @@ public:
     // Start/Stop: starts the selected camera in the selected format when it is
     // stopped, runs the stop sequence when it runs. Does nothing while either list has
     // no selected item.
-    void BitBtn1Click();
+    void BitBtn1Click();  // kept name: the Start/Stop button's click
     // Camera chosen: lists its formats and selects the first. A running camera goes on.
-    void ComboBox1Click();
+    void ComboBox1Click();  // kept name: the camera list's choice
     // Format chosen: restarts a running camera in that format, or starts a stopped one.
-    void ComboBox2Click();
+    void ComboBox2Click();  // kept name: the format list's choice
     // The frame grab: shows the inspection view and copies the newest camera frame into
     // the frame bitmap. Never waits; before the first frame the bitmap stays as it was.
     // True when the bitmap holds the newest frame, clean (put there now, or untouched
     // since it was).
-    bool Button2Click();
+    bool Button2Click();  // kept name: the camera frame grab
 
     // The stop sequence (view and timer off, Start form, pipeline stopped and
     // released). Does nothing when the camera does not run.

@@ -13,16 +13,24 @@ CameraDeviceWatch::CameraDeviceWatch(QObject* parent) : QObject(parent) {
 CameraDeviceWatch::~CameraDeviceWatch() { Stop(); }
 
 namespace {
-// Watches that started the shared monitor: it runs while there is one.
-int startedWatches = 0;
+// The watches that started the shared monitor, kept on the monitor itself: it runs while
+// there is one.
+constexpr const char* kStartedWatches = "vistrel-started-watches";
+int StartedWatches(GstDeviceMonitor* monitor) {
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(monitor), kStartedWatches));
+}
+void SetStartedWatches(GstDeviceMonitor* monitor, int count) {
+    g_object_set_data(G_OBJECT(monitor), kStartedWatches, GINT_TO_POINTER(count));
+}
 }  // namespace
 
 bool CameraDeviceWatch::Start() {
     if (watching_) return true;
     GstDeviceMonitor* monitor = VideoDeviceMonitor();
     if (monitor == nullptr) return false;
-    if (startedWatches == 0 && !gst_device_monitor_start(monitor)) return false;
-    ++startedWatches;
+    const int started = StartedWatches(monitor);
+    if (started == 0 && !gst_device_monitor_start(monitor)) return false;
+    SetStartedWatches(monitor, started + 1);
     watching_ = true;
     // What is there now is known; what the start itself put on the bus is not news.
     present_.clear();
@@ -38,7 +46,12 @@ bool CameraDeviceWatch::Start() {
 
 void CameraDeviceWatch::Stop() {
     poll_.stop();
-    if (watching_ && --startedWatches == 0) gst_device_monitor_stop(VideoDeviceMonitor());
+    if (watching_) {
+        GstDeviceMonitor* monitor = VideoDeviceMonitor();
+        const int started = StartedWatches(monitor) - 1;
+        SetStartedWatches(monitor, started);
+        if (started == 0) gst_device_monitor_stop(monitor);
+    }
     watching_ = false;
     present_.clear();
 }

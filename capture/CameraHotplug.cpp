@@ -9,14 +9,6 @@ namespace vistrel {
 
 namespace {
 
-std::optional<TVideoDeviceEntry> SelectedDevice(const QComboBox& list) {
-    const int index = list.currentIndex();
-    if (index < 0) return std::nullopt;
-    const QVariant data = list.itemData(index);
-    if (!data.canConvert<TVideoDeviceEntry>()) return std::nullopt;
-    return data.value<TVideoDeviceEntry>();
-}
-
 bool SameFormat(const TVideoFormatEntry& a, const TVideoFormatEntry& b) {
     return a.Width == b.Width && a.Height == b.Height && a.SubtypeName == b.SubtypeName;
 }
@@ -66,7 +58,7 @@ bool CameraHotplug::IsPresent(const QByteArray& identityKey) {
 void CameraHotplug::Resume(const QByteArray& identityKey) {
     if (!awaited_ || awaited_->identityKey != identityKey) return;
     // Another camera runs, or a picture file took the view: the operator has moved on.
-    if (controls_.IsRunning() || window_.SourceMode() != 0) {
+    if (controls_.IsRunning() || !window_.CameraIsSource()) {
         awaited_.reset();
         return;
     }
@@ -99,7 +91,7 @@ void CameraHotplug::CheckRestart() {
         return;
     }
     // The operator moved on meanwhile, or the camera went again: nothing to retry here.
-    if ((!running && (controls_.IsRunning() || window_.SourceMode() != 0)) || !IsPresent(restarted.identityKey)) {
+    if ((!running && (controls_.IsRunning() || !window_.CameraIsSource())) || !IsPresent(restarted.identityKey)) {
         restarted_.reset();
         restartAttempts_ = 0;
         return;
@@ -111,7 +103,7 @@ void CameraHotplug::CheckRestart() {
 
 void CameraHotplug::RelistCameras() {
     QComboBox& list = window_.CameraList();
-    const std::optional<TVideoDeviceEntry> selected = SelectedDevice(list);
+    const std::optional<TVideoDeviceEntry> selected = SelectedEntry<TVideoDeviceEntry>(list);
     if (EnumerateVideoDevices().empty()) {
         // The last camera went: the list follows (a list filled at creation stays as it
         // was when there is no camera, but one that follows plugging must not offer a

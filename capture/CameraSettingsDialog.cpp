@@ -19,11 +19,11 @@ namespace vistrel {
 namespace {
 
 // The menu item's caption without its trailing "...": the dialog's title.
-QString DialogTitle() {
+QString DialogTitle(int language) {
     const auto& rows = CaptionRows();
     for (int row = 0; row < kCaptionRowCount; ++row)
         if (std::strcmp(rows[std::size_t(row)].item, "CameraSettings1") == 0) {
-            QString title = CaptionText(LanguageIdx, row);
+            QString title = CaptionText(language, row);
             if (title.endsWith(QStringLiteral("..."))) title.chop(3);
             return title;
         }
@@ -35,7 +35,7 @@ QString DialogTitle() {
 CameraSettingsDialog::CameraSettingsDialog(CameraSettingsKeeper& keeper, QWidget* parent)
     : QDialog(parent), keeper_(keeper) {
     setObjectName(QStringLiteral("CameraSettingsDialog"));
-    setWindowTitle(DialogTitle());
+    setWindowTitle(DialogTitle(LanguageIdxOf(this)));
     auto* layout = new QVBoxLayout(this);
 
     controls_ = new QWidget(this);
@@ -67,14 +67,14 @@ CameraSettingsDialog::CameraSettingsDialog(CameraSettingsKeeper& keeper, QWidget
     layout->addWidget(lock_, 0, Qt::AlignRight);
     connect(lock_, &QPushButton::clicked, this, [this] { keeper_.LockForInspection(); });
 
-    ApplyCaptions(this, LanguageIdx);
+    ApplyCaptions(this, LanguageIdxOf(this));
     setMinimumWidth(460);
     connect(&keeper_, &CameraSettingsKeeper::ControlsChanged, this, &CameraSettingsDialog::Refresh);
     Refresh();
 }
 
 void CameraSettingsDialog::showEvent(QShowEvent* event) {
-    setWindowTitle(DialogTitle());  // the language may have changed since
+    setWindowTitle(DialogTitle(LanguageIdxOf(this)));  // the language may have changed since
     QDialog::showEvent(event);
 }
 

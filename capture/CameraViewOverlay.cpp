@@ -32,7 +32,7 @@ CameraViewOverlay::CameraViewOverlay(QWidget* view)
                               "QLabel { color: white; background: rgba(0, 0, 0, 128); font-size: 11px;"
                               " padding: 2px 6px; }")) {
     disconnected_->setAlignment(Qt::AlignCenter);
-    ApplyCaptions(view, LanguageIdx);
+    ApplyCaptions(view, LanguageIdxOf(view));
     view->installEventFilter(this);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the camera controls need from the main window. The main window implements it
-// over its own widgets and the program-wide state; tests implement it over bare widgets.
+// over its own widgets and the frame pump's source; tests implement it over bare widgets.
 
 class QComboBox;
 class QImage;
@@ -21,8 +21,10 @@ public:
     // grab replaces with the camera's newest frame.
     virtual QImage& FrameBitmap() = 0;
 
-    // The program-wide SourceMode (0 camera, 1 dropped file, 2 loaded file).
-    virtual int& SourceMode() = 0;
+    // The inspection's source (the frame pump's SourceMode) becomes the camera.
+    virtual void SelectCameraSource() = 0;
+    // True while the camera is the inspection's source.
+    virtual bool CameraIsSource() = 0;
 
     // FireMonkeyContainer1 enabled and then shown, then Timer1 enabled. A timer that
     // already runs keeps running on its beat (it is not restarted).

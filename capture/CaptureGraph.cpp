@@ -17,25 +17,6 @@ namespace {
 // followed by a copy.
 constexpr const char* kSinkCaps = "video/x-raw";
 
-int IntFieldMin(const GstStructure* s, const char* field) {
-    const GValue* value = gst_structure_get_value(s, field);
-    if (value == nullptr) return 0;
-    if (G_VALUE_HOLDS_INT(value)) return g_value_get_int(value);
-    if (GST_VALUE_HOLDS_INT_RANGE(value)) return gst_value_get_int_range_min(value);
-    if (GST_VALUE_HOLDS_LIST(value)) {
-        int smallest = 0;
-        bool any = false;
-        for (guint i = 0; i < gst_value_list_get_size(value); ++i) {
-            const GValue* v = gst_value_list_get_value(value, i);
-            if (!G_VALUE_HOLDS_INT(v)) continue;
-            if (!any || g_value_get_int(v) < smallest) smallest = g_value_get_int(v);
-            any = true;
-        }
-        return smallest;
-    }
-    return 0;
-}
-
 // The highest frame rate a structure allows, as a fraction; 0/1 when it names none.
 void HighestFrameRate(const GstStructure* s, int& num, int& den) {
     num = 0;
@@ -111,7 +92,7 @@ int ChooseVideoFormat(const GstCaps* deviceCaps, int width, int height, std::str
     double bestRate = 0.0;
     for (guint i = 0; i < gst_caps_get_size(deviceCaps); ++i) {
         const GstStructure* s = gst_caps_get_structure(deviceCaps, i);
-        if (IntFieldMin(s, "width") != width || IntFieldMin(s, "height") != height) continue;
+        if (IntFieldBound(s, "width", false) != width || IntFieldBound(s, "height", false) != height) continue;
         if (!subtypeName.empty() && !(SubtypeOfStructure(s) == wanted)) continue;
         if (!CanShow(deviceCaps, i)) continue;
         int num, den;

@@ -68,7 +68,8 @@ void ClearList(QComboBox& list) {
     if (list.isEditable()) list.setEditText(QString());
 }
 
-// The largest, or smallest, value an integer field allows; 0 when it has none.
+}  // namespace
+
 int IntFieldBound(const GstStructure* structure, const char* field, bool largest) {
     const GValue* value = gst_structure_get_value(structure, field);
     if (value == nullptr) return 0;
@@ -92,8 +93,6 @@ int IntFieldBound(const GstStructure* structure, const char* field, bool largest
     }
     return 0;
 }
-
-}  // namespace
 
 TVideoFormatEntry FormatEntryOf(const GstStructure* structure) {
     TVideoFormatEntry entry;

@@ -1,4 +1,6 @@
 #pragma once
+// kept name: the camera catalogue (untUSBCamera)
+//
 // The camera catalogue: the video input devices of the machine and the picture
 // formats of each, as items of the camera list and the format list.
 //
@@ -10,12 +12,14 @@
 #include <gst/gst.h>
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 #include "GstRef.h"
-
-class QComboBox;
 
 namespace vistrel {
 
@@ -72,6 +76,21 @@ GstObjectPtr<GstDevice> FindVideoDevice(const QByteArray& deviceName, qint32 sam
 
 // The format entry of one caps structure (largest size, subtype name).
 TVideoFormatEntry FormatEntryOf(const GstStructure* structure);
+
+// The largest, or smallest, value an integer field of a caps structure allows (one
+// value, a range, or a list or array of values); 0 when it has none.
+int IntFieldBound(const GstStructure* structure, const char* field, bool largest);
+
+// The entry the selected item of a camera or format list carries; empty when no item
+// is selected or the item carries none (e.g. a text the operator typed in).
+template <typename Entry>
+std::optional<Entry> SelectedEntry(const QComboBox& list) {
+    const int index = list.currentIndex();
+    if (index < 0) return std::nullopt;
+    const QVariant data = list.itemData(index);
+    if (!data.canConvert<Entry>()) return std::nullopt;
+    return data.value<Entry>();
+}
 
 }  // namespace vistrel
 

@@ -1,8 +1,24 @@
 #include "CaptionTables.h"
 
+#include <QVariant>
+#include <QWidget>
+
 namespace vistrel {
 
-int LanguageIdx = 0;
+namespace {
+// The dynamic property of a window that holds its LanguageIdx.
+constexpr const char* kLanguageProperty = "LanguageIdx";
+}  // namespace
+
+int LanguageIdxOf(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        const QVariant language = widget->property(kLanguageProperty);
+        if (language.isValid()) return language.toInt();
+    }
+    return kLanguageEnglishUS;
+}
+
+void SetLanguageIdx(QWidget* window, int language) { window->setProperty(kLanguageProperty, LanguageOf(language)); }
 
 const std::array<CaptionRow, kCaptionRowCount>& CaptionRows() {
     // English(US), Chinese(Taiwan), Chinese(China). "Contral List" is the program's own
@@ -58,7 +74,7 @@ QString CaptionText(int language, int row) {
     return QString::fromUtf8(CaptionRows().at(std::size_t(row)).text[std::size_t(LanguageOf(language))]);
 }
 
-QString StartText() { return CaptionText(LanguageIdx, kStartTextRow); }
-QString StopText() { return CaptionText(LanguageIdx, kStopTextRow); }
+QString StartText(int language) { return CaptionText(language, kStartTextRow); }
+QString StopText(int language) { return CaptionText(language, kStopTextRow); }
 
 }  // namespace vistrel

@@ -6,11 +6,17 @@
 #include <QString>
 #include <array>
 
+class QWidget;
+
 namespace vistrel {
 
-// The caption table in force: 0 English(US), 1 Chinese(Taiwan), 2 Chinese(China).
-// The language switch is its only writer once the main window has been created.
-extern int LanguageIdx;
+// The caption table in force (LanguageIdx: 0 English(US), 1 Chinese(Taiwan), 2
+// Chinese(China)) belongs to a window: the language switch sets it on the window it
+// switches, and every widget inside, dialogs and their children included, writes its
+// texts in the table of the nearest window above it that has one; English(US) where
+// none has.
+int LanguageIdxOf(const QWidget* widget);
+void SetLanguageIdx(QWidget* window, int language);
 
 inline constexpr int kLanguageEnglishUS = 0;
 inline constexpr int kLanguageChineseTaiwan = 1;
@@ -39,9 +45,9 @@ int LanguageOf(int stored);
 // Text of `row` in table `language` (LanguageOf applies to `language`).
 QString CaptionText(int language, int row);
 
-// The Start and Stop texts of the table in force (`LanguageIdx`): what every place that
-// switches the Start/Stop button puts on it.
-QString StartText();
-QString StopText();
+// The Start and Stop texts of table `language`: what every place that switches the
+// Start/Stop button puts on it.
+QString StartText(int language);
+QString StopText(int language);
 
 }  // namespace vistrel

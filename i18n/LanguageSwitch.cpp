@@ -64,28 +64,28 @@ ButtonKind KindOf(const QPushButton* button) {
 
 void ShowStartForm(QPushButton* button) {
     SetButtonKind(button, ButtonKind::OK);
-    button->setText(StartText());
+    button->setText(StartText(LanguageIdxOf(button)));
 }
 
 void ShowStopForm(QPushButton* button) {
     SetButtonKind(button, ButtonKind::No);
-    button->setText(StopText());
+    button->setText(StopText(LanguageIdxOf(button)));
 }
 
 void SwitchLanguage(QWidget* window, int language) {
     language = LanguageOf(language);
 
-    if (auto* button = window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))) {
+    if (auto* button = window->findChild<QPushButton*>(QStringLiteral("BitBtn1"))) {  // kept name: the Start/Stop button
         // "Running" is the view host's own enabled flag, as set by Start/Stop and by
         // loading a picture, not whether a camera captures (nor whether a parent of the
         // host is disabled).
-        auto* view = window->findChild<QWidget*>(QStringLiteral("FireMonkeyContainer1"));
+        auto* view = window->findChild<QWidget*>(QStringLiteral("FireMonkeyContainer1"));  // kept name: the detection view's host
         const bool running = view && !view->testAttribute(Qt::WA_ForceDisabled);
         SetButtonKind(button, running ? ButtonKind::No : ButtonKind::OK);
         button->setText(CaptionText(language, running ? kStopTextRow : kStartTextRow));
     }
 
-    LanguageIdx = language;
+    SetLanguageIdx(window, language);
     ApplyCaptions(window, language);
 }
 

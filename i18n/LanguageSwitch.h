@@ -18,8 +18,8 @@ enum class ButtonKind { OK, No };
 void SetButtonKind(QPushButton* button, ButtonKind kind);
 ButtonKind KindOf(const QPushButton* button);
 
-// The Start form (kind OK, then the Start text of the table in force) and the Stop form
-// (kind No, then the Stop text). Every place that switches the Start/Stop button uses
+// The Start form (kind OK, then the Start text of the table in force for the button,
+// LanguageIdxOf) and the Stop form (kind No, then the Stop text). Every place that switches the Start/Stop button uses
 // these two.
 void ShowStartForm(QPushButton* button);
 void ShowStopForm(QPushButton* button);
@@ -28,7 +28,7 @@ void ShowStopForm(QPushButton* button);
 // whose descendants carry the objectNames of the tables)
 //  1. "BitBtn1" gets the Stop form while "FireMonkeyContainer1" is enabled, the Start
 //     form otherwise (kind first, then the text of table `language`);
-//  2. LanguageIdx := `language`;
+//  2. the window's LanguageIdx := `language` (SetLanguageIdx);
 //  3. the captions of the group boxes, labels and buttons, then of the menus and menu
 //     items, from table `language`.
 // `language` is 0, 1 or 2; any other value counts as 2 (LanguageOf). Items the window

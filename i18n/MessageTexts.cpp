@@ -19,6 +19,5 @@ QString Message(MessageText message, int language) {
     return QString::fromUtf8(kMessages.at(std::size_t(message))[std::size_t(LanguageOf(language))]);
 }
 
-QString Message(MessageText message) { return Message(message, LanguageIdx); }
 
 }  // namespace vistrel

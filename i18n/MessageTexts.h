@@ -13,8 +13,6 @@ enum class MessageText {
     CloseWithoutSavingSettings,
 };
 
-// The text of `message` in the caption table in force (LanguageIdx).
-QString Message(MessageText message);
 // The text of `message` in table `language` (LanguageOf applies).
 QString Message(MessageText message, int language);
 

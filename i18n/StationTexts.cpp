@@ -40,6 +40,5 @@ QString StationTextOf(StationText text, int language) {
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }
 
-QString StationTextOf(StationText text) { return StationTextOf(text, LanguageIdx); }
 
 }  // namespace vistrel

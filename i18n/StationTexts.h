@@ -38,6 +38,5 @@ enum class StationText {
 };
 
 QString StationTextOf(StationText text, int language);
-QString StationTextOf(StationText text);  // in the table in force
 
 }  // namespace vistrel

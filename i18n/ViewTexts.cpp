@@ -18,6 +18,5 @@ QString ViewTextOf(ViewText text, int language) {
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }
 
-QString ViewTextOf(ViewText text) { return ViewTextOf(text, LanguageIdx); }
 
 }  // namespace vistrel

@@ -1,6 +1,6 @@
 #pragma once
 // Texts the detection view draws over the picture (the result badge), in the three
-// languages of the caption tables; the table in force is LanguageIdx.
+// languages of the caption tables.
 
 #include <QString>
 
@@ -17,7 +17,5 @@ enum class ViewText {
 
 // The text in language `language` (0 English(US), 1 Chinese(Taiwan), 2 Chinese(China)).
 QString ViewTextOf(ViewText text, int language);
-// The text in the table in force.
-QString ViewTextOf(ViewText text);
 
 }  // namespace vistrel

@@ -1,5 +1,7 @@
 #include "InspectionSettingsDialog.h"
 
+#include "CaptionTables.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -39,12 +41,14 @@ QSpinBox* Count(QWidget* parent, const char* name, long value, int min) {
     return box;
 }
 
-QString T(StationText text) { return StationTextOf(text); }
 
 }  // namespace
 
 InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWidget* parent)
     : QDialog(parent), original_(s) {
+    // The captions in the table in force for the window the dialog belongs to.
+    const int language = LanguageIdxOf(parent);
+    const auto T = [language](StationText text) { return StationTextOf(text, language); };
     setObjectName("InspectionSettingsDialog");
     setWindowTitle(T(StationText::DialogTitle));
     const InspectionSettings& i = s.inspection;
@@ -101,7 +105,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     folder_ = new QLineEdit(ResultsFolder(s.records), recordsGroup);
     folder_->setObjectName("ResultsFolder");
     auto* browse = new QPushButton(T(StationText::Browse), recordsGroup);
-    connect(browse, &QPushButton::clicked, this, [this] {
+    connect(browse, &QPushButton::clicked, this, [this, T] {
         const QString chosen = QFileDialog::getExistingDirectory(this, T(StationText::ResultsFolder), folder_->text());
         if (!chosen.isEmpty()) folder_->setText(chosen);
     });

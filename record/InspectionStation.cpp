@@ -5,13 +5,13 @@
 #include <QUrl>
 
 #include "DetectionView.h"
-#include "DetectorParameters.h"
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "Inspection.h"
 #include "InspectionSettingsDialog.h"
 #include "PictureLoader.h"
 #include "StationSettingsFile.h"
+#include "CaptionTables.h"
 #include "StationTexts.h"
 
 namespace vistrel {
@@ -44,8 +44,8 @@ void InspectionStation::SaveResultAsked() {
         return;
     }
     const std::optional<QString> serial =
-        AppDialogs().AskText(window_, StationTextOf(StationText::SaveResultTitle),
-                             StationTextOf(StationText::SerialPrompt), NextSerial(settings_.records.lastSerial));
+        AppDialogs().AskText(window_, StationTextOf(StationText::SaveResultTitle, LanguageIdxOf(window_)),
+                             StationTextOf(StationText::SerialPrompt, LanguageIdxOf(window_)), NextSerial(settings_.records.lastSerial));
     if (!serial) return;
     if (Save(serial->trimmed()) && !serial->trimmed().isEmpty()) settings_.records.lastSerial = serial->trimmed();
 }
@@ -66,7 +66,7 @@ bool InspectionStation::Save(const QString& serial) {
     // always carries the verdict of its own picture, a drifted camera's "invalid" included.
     QImage frame = view_.Image1Bitmap();
     InspectionResult result;
-    int blur = GaussianBlurIdx, threshold = ThresholdValue;
+    int blur = view_.Parameters().GaussianBlurIdx, threshold = view_.Parameters().ThresholdValue;
     InspectionSettings inspection = settings_.inspection;
     if (view_.LastResultIsCurrent()) {
         result = *view_.LastResult();

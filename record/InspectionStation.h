@@ -17,7 +17,7 @@ class QWidget;
 namespace vistrel {
 
 class ProfileDocument;
-class TForm2;
+class TForm2;  // kept name: the detection view
 
 // Where the picture under inspection comes from, for the record.
 struct PictureSource {

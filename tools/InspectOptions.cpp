@@ -7,7 +7,6 @@
 
 #include "DetectorParameters.h"
 #include "NumberText.h"
-#include "PresetParameters.h"
 
 namespace vistrel::inspect {
 

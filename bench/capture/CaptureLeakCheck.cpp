@@ -33,7 +33,8 @@ public:
     QComboBox& FormatList() override { return formats; }
     QWidget& VideoPanel() override { return panel; }
     QImage& FrameBitmap() override { return bitmap; }
-    int& SourceMode() override { return sourceMode; }
+    void SelectCameraSource() override { sourceMode = 0; }
+    bool CameraIsSource() override { return sourceMode == 0; }
     void ShowInspectionView() override {}
     void HideInspectionView() override {}
     void ShowStartButton() override {}

@@ -109,7 +109,7 @@ private:
 
 void BM_LiveCamera(benchmark::State& state) {
     const int cameraIndex = int(state.range(0));
-    DetectEnabled = state.range(1) != 0 ? 1 : 0;
+    const int detectEnabled = state.range(1) != 0 ? 1 : 0;
     state.SetLabel(kBenchCameras[cameraIndex].name);
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -118,6 +118,7 @@ void BM_LiveCamera(benchmark::State& state) {
         options.instanceLockFolder = dir.path();
         options.settingsPath = dir.filePath(QStringLiteral("Vistrel.ini"));
         auto window = std::make_unique<TVistrel_Form>(options);
+        window->Form2().DetectEnabled = detectEnabled;
         window->show();
         if (!window->ComboBox1->itemText(cameraIndex).endsWith(QLatin1String(kBenchCameras[cameraIndex].name))) {
             state.SkipWithError("the camera list is not in the configured order");

@@ -2,8 +2,9 @@
 // in bytes a pixel, for each size and blur. Every allocation in this program goes
 // through the counting operator new below; the frame is allocated before counting
 // starts. Each case runs in a process of its own (forked before any thread exists) and
-// calls the detector a few times: each thread allocates its working memory on its first
-// band and reuses it from then on.
+// calls the detector a few times: the stream of each of a call's threads allocates its
+// working memory on its first band, and the calling thread's schedule keeps it for the
+// streams of the next calls.
 //
 //   detector_memory
 #include <omp.h>

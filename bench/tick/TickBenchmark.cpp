@@ -89,7 +89,7 @@ Program& TheProgram() {
 
 void BM_TickChangedFileDetectionOn(benchmark::State& state) {
     Program& program = TheProgram();
-    DetectEnabled = 1;
+    program.window->Form2().DetectEnabled = 1;
     for (auto _ : state) {
         state.PauseTiming();
         program.TouchFile();
@@ -101,20 +101,20 @@ void BM_TickChangedFileDetectionOn(benchmark::State& state) {
 
 void BM_TickUnchangedFileDetectionOn(benchmark::State& state) {
     Program& program = TheProgram();
-    DetectEnabled = 1;
+    program.window->Form2().DetectEnabled = 1;
     for (auto _ : state) program.Frame();
 }
 
 void BM_TickUnchangedFileDetectionOff(benchmark::State& state) {
     Program& program = TheProgram();
-    DetectEnabled = 0;
+    program.window->Form2().DetectEnabled = 0;
     for (auto _ : state) program.Frame();
 }
 
 // The parts: the tick alone, and the view's scaling of a new frame for painting.
 void BM_TickOnlyUnchangedFileDetectionOn(benchmark::State& state) {
     Program& program = TheProgram();
-    DetectEnabled = 1;
+    program.window->Form2().DetectEnabled = 1;
     for (auto _ : state) program.window->Timer1Timer(program.window->Timer1);
 }
 
@@ -132,7 +132,7 @@ void OnFreshFrames(benchmark::State& state, Run run) {
 
 // The detector alone on the same frame, for comparison with the tick.
 void BM_DetectBlemishesOnly(benchmark::State& state) {
-    OnFreshFrames(state, [](BitmapView frame) { DetectBlemishes(frame); });
+    OnFreshFrames(state, [](BitmapView frame) { DetectBlemishes(frame, kDefaultBlur, kDefaultThreshold); });
 }
 
 // The whole inspection (marks, blemish objects, levels, verdict) on the same frame.
@@ -140,7 +140,7 @@ void BM_InspectFrameOnly(benchmark::State& state) {
     long marked = 0;
     std::size_t blemishes = 0;
     OnFreshFrames(state, [&](BitmapView frame) {
-        const InspectionResult result = InspectFrame(frame, GaussianBlurIdx, ThresholdValue, {});
+        const InspectionResult result = InspectFrame(frame, kDefaultBlur, kDefaultThreshold, {});
         benchmark::DoNotOptimize(result.blemishes.data());
         marked = result.marked, blemishes = result.blemishes.size();
     });
@@ -166,7 +166,7 @@ void BM_ViewPrepareDisplay(benchmark::State& state) {
 // rings, the zone and the verdict badge drawn over it.
 void PaintView(benchmark::State& state, int detect) {
     Program& program = TheProgram();
-    DetectEnabled = detect;
+    program.window->Form2().DetectEnabled = detect;
     program.Frame();
     TForm2& view = program.window->Form2();
     QImage target(view.size(), QImage::Format_RGB32);

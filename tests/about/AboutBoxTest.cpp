@@ -92,7 +92,8 @@ TEST(AboutBox, ShowsNameVersionAndDateOfTheExecutable) {
     const QString exe = PlaceExecutable(dir, QStringLiteral("Vistrel"));
     const LocaleGuard dashes(QLocale(QStringLiteral("sv_SE")));
     const AboutBoxOptions options = OptionsFor(exe);
-    TAboutBox box(nullptr, options);
+    AboutState state;
+    TAboutBox box(state, nullptr, options);
 
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Vistrel"));
     auto* label1 = box.findChild<QLabel*>(QStringLiteral("Label1"));
@@ -107,36 +108,39 @@ TEST(AboutBox, ShowsNameVersionAndDateOfTheExecutable) {
               QStringLiteral("More Online information "));
     EXPECT_FALSE(box.findChild<QLabel*>(QStringLiteral("Copyright"))->text().isEmpty());
 
-    EXPECT_EQ(ProgramName, QStringLiteral("Vistrel"));
-    EXPECT_EQ(CurrentVersion, QStringLiteral("3.0.65535.7"));
-    EXPECT_EQ(UpdateFileName, QStringLiteral("Vistrel"));
-    EXPECT_EQ(ServerFolderUrl, options.updateServerBaseUrl + QStringLiteral("Vistrel/"));
+    EXPECT_EQ(state.ProgramName, QStringLiteral("Vistrel"));
+    EXPECT_EQ(state.CurrentVersion, QStringLiteral("3.0.65535.7"));
+    EXPECT_EQ(state.UpdateFileName, QStringLiteral("Vistrel"));
+    EXPECT_EQ(state.ServerFolderUrl, options.updateServerBaseUrl + QStringLiteral("Vistrel/"));
 }
 
 TEST(AboutBox, ExecutableWithoutRecordShowsQuestionMarks) {
     QTemporaryDir dir;
     const QString exe = PlaceExecutable(dir, QStringLiteral("Q.exe"), VISTREL_PLAIN_FIXTURE, QDate(2022, 1, 5));
     const LocaleGuard slashes(QLocale(QStringLiteral("en_US")));
-    TAboutBox box(nullptr, OptionsFor(exe));
+    AboutState state;
+    TAboutBox box(state, nullptr, OptionsFor(exe));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Q"));
     EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("UpdateDate"))->text(),
               QStringLiteral("Ver: ?.?.?.?, Released on 2022/01/05"));
-    EXPECT_EQ(CurrentVersion, QStringLiteral("?.?.?.?"));
-    EXPECT_EQ(UpdateFileName, QStringLiteral("Q.exe"));
+    EXPECT_EQ(state.CurrentVersion, QStringLiteral("?.?.?.?"));
+    EXPECT_EQ(state.UpdateFileName, QStringLiteral("Q.exe"));
 }
 
 TEST(AboutBox, ShortNameGivesEmptyProgramNameAndBareServerFolder) {
     QTemporaryDir dir;
     const QString exe = PlaceExecutable(dir, QStringLiteral("a.bc"));
     const AboutBoxOptions options = OptionsFor(exe);
-    TAboutBox box(nullptr, options);
+    AboutState state;
+    TAboutBox box(state, nullptr, options);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About "));
-    EXPECT_EQ(ServerFolderUrl, options.updateServerBaseUrl + QStringLiteral("/"));
+    EXPECT_EQ(state.ServerFolderUrl, options.updateServerBaseUrl + QStringLiteral("/"));
 }
 
 TEST(AboutBox, HasTheFixedDialogLayout) {
     QTemporaryDir dir;
-    TAboutBox box(nullptr, OptionsFor(PlaceExecutable(dir, QStringLiteral("Vistrel"))));
+    AboutState state;
+    TAboutBox box(state, nullptr, OptionsFor(PlaceExecutable(dir, QStringLiteral("Vistrel"))));
     EXPECT_EQ(box.size(), QSize(666, 165));
     EXPECT_EQ(box.minimumSize(), box.maximumSize());
     EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -191,23 +195,23 @@ TEST(ShowAboutBox, ShowsAModalBoxAndDestroysItOnClose) {
             }
         }
     });
-    ShowAboutBox(nullptr, OptionsFor(exe));
+    AboutState state;
+    ShowAboutBox(state, nullptr, OptionsFor(exe));
     EXPECT_EQ(seenTitle, QStringLiteral("About Vistrel"));
     EXPECT_TRUE(wasModal);
     for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<TAboutBox*>(window));
 }
 
 TEST(CreateStartupAboutBox, FillsTheAboutStateWithoutShowing) {
-    ProgramName.clear();
-    CurrentVersion.clear();
+    AboutState state;  // empty until the box fills it
     QWidget owner;
-    TAboutBox* box = CreateStartupAboutBox(&owner);
+    TAboutBox* box = CreateStartupAboutBox(state, &owner);
     ASSERT_TRUE(box);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->parent(), &owner);
     // The test program itself is the running executable here.
-    EXPECT_EQ(ProgramName, QCoreApplication::applicationFilePath().section(u'/', -1));
-    EXPECT_EQ(CurrentVersion, QStringLiteral("?.?.?.?"));
+    EXPECT_EQ(state.ProgramName, QCoreApplication::applicationFilePath().section(u'/', -1));
+    EXPECT_EQ(state.CurrentVersion, QStringLiteral("?.?.?.?"));
 }
 
 }  // namespace

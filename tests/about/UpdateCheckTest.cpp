@@ -53,9 +53,6 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         executable_ = folder_.filePath(QStringLiteral("Vistrel"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VISTREL_NOTE_FIXTURE), executable_));
-        OnlineVersion.clear();
-        OnlineWebsite.clear();
-        UpdateMessage.clear();
     }
 
     AboutBoxOptions Options(const QString& base) const {
@@ -73,7 +70,9 @@ protected:
     }
 
     std::unique_ptr<TAboutBox> NewBox() { return NewBox(server_.BaseUrl()); }
-    std::unique_ptr<TAboutBox> NewBox(const QString& base) { return std::make_unique<TAboutBox>(nullptr, Options(base)); }
+    std::unique_ptr<TAboutBox> NewBox(const QString& base) {
+        return std::make_unique<TAboutBox>(state_, nullptr, Options(base));
+    }
 
     static QToolButton* Download(TAboutBox& box) {
         return box.findChild<QToolButton*>(QStringLiteral("SpeedButton_download"));
@@ -91,6 +90,8 @@ protected:
         return QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
+    // The About state the test's boxes share, empty at the start of each test.
+    AboutState state_;
     QTemporaryDir folder_;
     QTemporaryDir downloads_;  // stands for the user's download folder
     QString executable_;
@@ -107,10 +108,10 @@ TEST_F(UpdateCheck, SameVersionKeepsTheCaptionAndSetsTheHints) {
     EXPECT_EQ(Download(*box)->toolTip(),
               QStringLiteral("Version:  3.0.65535.7\r\navailable online\r\nClick to Download"));
     EXPECT_EQ(Web(*box)->toolTip(), QStringLiteral("https://example.org/vistrel"));
-    EXPECT_EQ(UpdateFileName, QStringLiteral("Vistrel-3.0.tar.gz"));
-    EXPECT_EQ(OnlineVersion, QStringLiteral("3.0.65535.7"));
-    EXPECT_EQ(OnlineWebsite, QStringLiteral("https://example.org/vistrel"));
-    EXPECT_EQ(UpdateMessage, QStringLiteral("Version:  3.0.65535.7\r\navailable online"));
+    EXPECT_EQ(state_.UpdateFileName, QStringLiteral("Vistrel-3.0.tar.gz"));
+    EXPECT_EQ(state_.OnlineVersion, QStringLiteral("3.0.65535.7"));
+    EXPECT_EQ(state_.OnlineWebsite, QStringLiteral("https://example.org/vistrel"));
+    EXPECT_EQ(state_.UpdateMessage, QStringLiteral("Version:  3.0.65535.7\r\navailable online"));
 }
 
 TEST_F(UpdateCheck, AnyOtherVersionIsReportedAsDifferent) {
@@ -148,8 +149,8 @@ TEST_F(UpdateCheck, FailuresShowThatNoUpgradeIsAvailable) {
         auto box = NewBox();
         EXPECT_FALSE(box->get_onlin_info2()) << c.what;
         EXPECT_EQ(Download(*box)->text(), kNoUpdate) << c.what;
-        EXPECT_EQ(UpdateMessage, kNoUpdate) << c.what;
-        EXPECT_EQ(UpdateFileName, QStringLiteral("Vistrel")) << c.what;
+        EXPECT_EQ(state_.UpdateMessage, kNoUpdate) << c.what;
+        EXPECT_EQ(state_.UpdateFileName, QStringLiteral("Vistrel")) << c.what;
         EXPECT_TRUE(Download(*box)->toolTip().isEmpty()) << c.what;
     }
 }
@@ -179,16 +180,16 @@ TEST_F(UpdateCheck, MembersReadBeforeAMissingOneAreKept) {
     server_.SetJson(kIndexPath, R"({"file_name": "new.tar.gz", "Version": "2.2.2.2", "website": "https://new"})");
     auto box = NewBox();
     EXPECT_FALSE(box->get_onlin_info2());  // "Version" is not "version"
-    EXPECT_EQ(UpdateFileName, QStringLiteral("new.tar.gz"));
-    EXPECT_EQ(OnlineVersion, QStringLiteral("1.1.1.1"));
-    EXPECT_EQ(OnlineWebsite, QStringLiteral("https://old.example.org"));
+    EXPECT_EQ(state_.UpdateFileName, QStringLiteral("new.tar.gz"));
+    EXPECT_EQ(state_.OnlineVersion, QStringLiteral("1.1.1.1"));
+    EXPECT_EQ(state_.OnlineWebsite, QStringLiteral("https://old.example.org"));
 
     server_.SetJson(kIndexPath, R"({"file_name": "newer.tar.gz", "version": "3.3.3.3"})");
     box = NewBox();
     EXPECT_FALSE(box->get_onlin_info2());
-    EXPECT_EQ(UpdateFileName, QStringLiteral("newer.tar.gz"));
-    EXPECT_EQ(OnlineVersion, QStringLiteral("3.3.3.3"));
-    EXPECT_EQ(OnlineWebsite, QStringLiteral("https://old.example.org"));
+    EXPECT_EQ(state_.UpdateFileName, QStringLiteral("newer.tar.gz"));
+    EXPECT_EQ(state_.OnlineVersion, QStringLiteral("3.3.3.3"));
+    EXPECT_EQ(state_.OnlineWebsite, QStringLiteral("https://old.example.org"));
     EXPECT_TRUE(Web(*box)->toolTip().isEmpty());  // hints only come from a successful check
 }
 
@@ -226,8 +227,8 @@ TEST_F(UpdateCheck, IndexMembersFollowTheReadingRules) {
     server_.SetJson(kIndexPath, cases[1].json);
     auto box = NewBox();
     EXPECT_TRUE(box->get_onlin_info2());
-    EXPECT_EQ(UpdateFileName, QStringLiteral("first"));
-    EXPECT_EQ(OnlineVersion, QStringLiteral("1.0.0.0"));
+    EXPECT_EQ(state_.UpdateFileName, QStringLiteral("first"));
+    EXPECT_EQ(state_.OnlineVersion, QStringLiteral("1.0.0.0"));
 }
 
 TEST_F(UpdateCheck, EveryActivationChecksAgain) {
@@ -314,9 +315,9 @@ TEST_F(UpdateCheck, ANewBoxStartsFromTheLayoutButKeepsTheOnlineState) {
     auto box = NewBox();
     EXPECT_EQ(Download(*box)->text(), QStringLiteral("Check for Update"));
     EXPECT_TRUE(Download(*box)->toolTip().isEmpty());
-    EXPECT_EQ(UpdateFileName, QStringLiteral("Vistrel"));
-    EXPECT_EQ(OnlineVersion, QStringLiteral("9.9.9.9"));
-    EXPECT_EQ(OnlineWebsite, QStringLiteral("https://w"));
+    EXPECT_EQ(state_.UpdateFileName, QStringLiteral("Vistrel"));
+    EXPECT_EQ(state_.OnlineVersion, QStringLiteral("9.9.9.9"));
+    EXPECT_EQ(state_.OnlineWebsite, QStringLiteral("https://w"));
 }
 
 // --- download ---
@@ -460,7 +461,7 @@ protected:
         server_.SetJson(kIndexPath, index);
         AboutBoxOptions options = Options(server_.BaseUrl());
         options.downloadIdleTimeout = idleTimeout;
-        auto box = std::make_unique<TAboutBox>(nullptr, options);
+        auto box = std::make_unique<TAboutBox>(state_, nullptr, options);
         EXPECT_TRUE(box->get_onlin_info2());
         dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
         return box;
@@ -521,7 +522,7 @@ TEST_F(UpdateDownload, AnExistingFileIsNeverReplaced) {
         server_.Set("/NAS_file_Share/Vistrel/" + QUrl::toPercentEncoding(QString::fromUtf8(c.fileName)), {200, body});
         AboutBoxOptions options = Options(server_.BaseUrl());
         options.executableFolder = folder.path();
-        TAboutBox box(nullptr, options);
+        TAboutBox box(state_, nullptr, options);
         ASSERT_TRUE(box.get_onlin_info2());
         dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
         desktop_.opened.clear();
@@ -542,7 +543,7 @@ TEST_F(UpdateDownload, AFolderThatTakesNoFileGivesWayToTheDownloadFolder) {
     AboutBoxOptions options = Options(server_.BaseUrl());
     options.executableFolder = folder_.filePath(QStringLiteral("installed/bin"));  // no such folder
     server_.SetJson(kIndexPath, Index("update.bin", "4.0.0.0"));
-    TAboutBox box(nullptr, options);
+    TAboutBox box(state_, nullptr, options);
     ASSERT_TRUE(box.get_onlin_info2());
     dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
     box.Action_check_for_updateExecute();
@@ -747,7 +748,7 @@ TEST_F(UpdateDownload, LongNamesAreElidedInMessagesButKeptInTheFile) {
     server_.SetJson(kIndexPath, json);  // nothing is served under that name: the download fails
     auto box = NewBox();
     ASSERT_TRUE(box->get_onlin_info2());
-    EXPECT_EQ(UpdateFileName, longName);
+    EXPECT_EQ(state_.UpdateFileName, longName);
     dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
     box->Action_check_for_updateExecute();
     ASSERT_EQ(dialogs_.confirmations.size(), 1);

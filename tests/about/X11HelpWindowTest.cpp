@@ -94,7 +94,10 @@ protected:
     static void SetUpTestSuite() {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
         server_ = new QProcess;
+        // -noreset: the server stays up when a test's last client leaves; a reset then
+        // would refuse the next test's connection while it runs.
         server_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-noreset"),
                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
         QByteArray number;

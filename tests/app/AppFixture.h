@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <memory>
 
+#include "CaptionTables.h"
 #include "DetectionView.h"
 #include "FramePump.h"
 #include "LoopbackHttpServer.h"
 #include "Main.h"
+#include "ParameterPanel.h"
 #include "RecordingDialogs.h"
 
 namespace vistrel::testing {
@@ -42,9 +44,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(lockDir.isValid());
         ASSERT_TRUE(files.isValid());
-        DetectEnabled = 0;
-        SourceMode = 0;
-        DroppedFileName.clear();
     }
     void TearDown() override { window.reset(); }
 
@@ -60,6 +59,16 @@ protected:
         return options;
     }
     QString SettingsPath() const { return files.filePath(QStringLiteral("Vistrel.ini")); }
+
+    // The window's state, reached through the objects that own it.
+    int& DetectEnabled() { return window->Form2().DetectEnabled; }
+    int ViewWidth() { return window->Form2().ViewWidth; }
+    int ViewHeight() { return window->Form2().ViewHeight; }
+    int SourceMode() { return int(window->Pump().SourceMode); }
+    QString& DroppedFileName() { return window->Pump().DroppedFileName; }
+    int& GaussianBlurIdx() { return window->Panel().Parameters().GaussianBlurIdx; }
+    int& ThresholdValue() { return window->Panel().Parameters().ThresholdValue; }
+    int LanguageIdx() { return LanguageIdxOf(window.get()); }
     TVistrel_Form& Open(QSize desktop = {1920, 1080}, double ppi = 96) {
         window = std::make_unique<TVistrel_Form>(Options(desktop, ppi));
         return *window;

@@ -9,7 +9,6 @@
 #include "AppFixture.h"
 #include "CaptionTables.h"
 #include "DetectionView.h"
-#include "DetectorParameters.h"
 #include "Inspection.h"
 #include "InspectionOverlay.h"
 #include "PictureLoader.h"
@@ -29,7 +28,6 @@ TEST(FitCentredTest, KeepsProportionsAndCentres) {
 
 class DetectionViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { DetectEnabled = 0; }
     QImage Shown(TForm2& view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
@@ -75,12 +73,12 @@ TEST_F(DetectionViewTest, MarkedPixelsShowClearlyRed) {
 TEST_F(DetectionViewTest, PerFrameEntryDetectsOnlyWhileEnabled) {
     TForm2 view;
     view.SetFrame(SpotPicture());
-    ViewWidth = 300;
-    ViewHeight = 200;
+    view.ViewWidth = 300;
+    view.ViewHeight = 200;
     view.FormCreate(&view);
     EXPECT_EQ(MarkedPixels(view.Image1Bitmap()), 0);
     EXPECT_EQ(view.Image1Size(), QSizeF(836, 542));
-    DetectEnabled = 1;
+    view.DetectEnabled = 1;
     view.FormCreate(&view);
     EXPECT_GT(MarkedPixels(view.Image1Bitmap()), 0);
     EXPECT_EQ(view.Image1Size(), QSizeF(300, 200));
@@ -101,13 +99,13 @@ TEST_F(DetectionViewTest, SamePictureAgainIsNotScaledAgainButReplacesAMarkedFram
     view.SetFrame(picture);
     EXPECT_EQ(view.PrepareDisplay().cacheKey(), scaledKey) << "unchanged frame scaled again";
 
-    DetectEnabled = 1;
+    view.DetectEnabled = 1;
     view.FormCreate(&view);
     ASSERT_GT(MarkedPixels(view.Image1Bitmap()), 0);
     EXPECT_NE(Shown(view), clean) << "the marks show";
     EXPECT_EQ(MarkedPixels(picture), 0) << "the source's picture stays unmarked";
 
-    DetectEnabled = 0;
+    view.DetectEnabled = 0;
     view.SetFrame(picture);
     EXPECT_EQ(MarkedPixels(view.Image1Bitmap()), 0);
     EXPECT_EQ(Shown(view), clean) << "the marks are gone from the view";
@@ -122,7 +120,7 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
     EXPECT_FALSE(view.LastResult());
     EXPECT_EQ(PixelsOf(Shown(view), kRingColour.rgb()), 0);
 
-    DetectEnabled = 1;
+    view.DetectEnabled = 1;
     view.FormCreate(&view);
     ASSERT_TRUE(view.LastResult());
     EXPECT_EQ(view.LastResult()->verdict, Verdict::Fail);
@@ -132,10 +130,10 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
 
     // The overlay is drawn over the view only: the frame holds exactly the detector's marks.
     QImage expected = picture.convertToFormat(QImage::Format_ARGB32);
-    InspectFrame(ViewOfImage(expected), GaussianBlurIdx, ThresholdValue, InspectionSettings{});
+    InspectFrame(ViewOfImage(expected), view.Parameters().GaussianBlurIdx, view.Parameters().ThresholdValue, InspectionSettings{});
     EXPECT_EQ(view.Image1Bitmap(), expected);
 
-    DetectEnabled = 0;
+    view.DetectEnabled = 0;
     view.SetFrame(picture);
     view.FormCreate(&view);
     EXPECT_FALSE(view.LastResult());
@@ -149,7 +147,7 @@ TEST_F(DetectionViewTest, AnInvalidReasonFromOutsideMakesThePictureInvalid) {
     view.SetFrame(Solid(64, 48, qRgb(128, 128, 128)));  // would pass
     std::vector<std::string> reasons = {"camera settings changed"};
     view.SetInvalidReasonsSource([&] { return reasons; });
-    DetectEnabled = 1;
+    view.DetectEnabled = 1;
     view.FormCreate(&view);
     ASSERT_TRUE(view.LastResult());
     EXPECT_EQ(view.LastResult()->verdict, Verdict::Invalid);
@@ -163,7 +161,7 @@ TEST_F(DetectionViewTest, TheZoneAndItsCentreRegionAreDrawnWhenSet) {
     TForm2 view;
     view.resize(640, 480);
     view.SetFrame(SpotPicture(640, 480));
-    DetectEnabled = 1;
+    view.DetectEnabled = 1;
     view.FormCreate(&view);
     EXPECT_EQ(PixelsOf(Shown(view), kZoneColour.rgb()), 0) << "no zone, no circle";
 
@@ -190,7 +188,7 @@ TEST_F(DetectionViewTest, TheSmallestBlemishGetsARingAtLeast14ViewPixelsAcross) 
     for (int y = 1500; y < 1503; ++y)
         for (int x = 2000; x < 2003; ++x) big.setPixel(x, y, qRgb(120, 120, 120));
     view.SetFrame(big);
-    DetectEnabled = 1;
+    view.DetectEnabled = 1;
     view.FormCreate(&view);
     ASSERT_TRUE(view.LastResult());
     ASSERT_EQ(view.LastResult()->counted, 1);
@@ -212,14 +210,12 @@ TEST_F(DetectionViewTest, BadgeTextsInTheThreeLanguages) {
     const char* expected[] = {"FAIL  3 blemishes, largest 41 px", "不合格  3 個瑕疵, 最大 41 像素",
                               "不合格  3 个瑕疵, 最大 41 像素"};
     for (int language = 0; language < 3; ++language) {
-        LanguageIdx = language;
-        EXPECT_EQ(BadgeText(r), QString::fromUtf8(expected[language]));
+        EXPECT_EQ(BadgeText(r, language), QString::fromUtf8(expected[language]));
     }
-    LanguageIdx = 0;
     r.counted = 1, r.blemishes.resize(1), r.verdict = Verdict::Invalid;
-    EXPECT_EQ(BadgeText(r), "INVALID  1 blemish, 41 px");
+    EXPECT_EQ(BadgeText(r, kLanguageEnglishUS), "INVALID  1 blemish, 41 px");
     r.counted = 0, r.blemishes.clear(), r.verdict = Verdict::Pass;
-    EXPECT_EQ(BadgeText(r), "PASS  0 blemishes, largest 0 px");
+    EXPECT_EQ(BadgeText(r, kLanguageEnglishUS), "PASS  0 blemishes, largest 0 px");
 }
 
 void Wheel(TForm2& view, QPointF at, int notches) {

@@ -69,7 +69,7 @@ TEST_F(FramePumpTest, LoadFileCancelledChangesNothing) {
     LoadFile(std::nullopt);
     EXPECT_EQ(dialogs.openDialogCount, 1);
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(SourceMode, 0);
+    EXPECT_EQ(SourceMode(), 0);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(FramePumpTest, LoadFileOfAMissingOrUndecodableFileReportsAndKeepsTheState
         LoadFile(c.path);
         EXPECT_EQ(dialogs.errors, QStringList({c.error}));
         EXPECT_TRUE(Idle());
-        EXPECT_EQ(SourceMode, 0);
+        EXPECT_EQ(SourceMode(), 0);
         EXPECT_TRUE(Frame().isNull());
     }
 }
@@ -100,7 +100,7 @@ TEST_F(FramePumpTest, LoadFileShowsThePictureAndStartsThePump) {
     const QString path = WritePicture("spot.png", SpotPicture());
     LoadFile(path);
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(SourceMode, 2);
+    EXPECT_EQ(SourceMode(), 2);
     EXPECT_TRUE(Inspecting());
     EXPECT_EQ(Frame().size(), QSize(64, 48));
     EXPECT_EQ(Frame().pixel(0, 0), qRgb(200, 200, 200));
@@ -122,8 +122,8 @@ TEST_F(FramePumpTest, DropOfOnePictureShowsItAndRunsOnTheDroppedFile) {
     const QString path = WritePicture("spot.png", SpotPicture());
     Drop({path});
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(SourceMode, 1);
-    EXPECT_EQ(DroppedFileName, path);
+    EXPECT_EQ(SourceMode(), 1);
+    EXPECT_EQ(DroppedFileName(), path);
     EXPECT_TRUE(Inspecting());
     EXPECT_EQ(Frame().size(), QSize(64, 48));
 }
@@ -132,7 +132,7 @@ TEST_F(FramePumpTest, DropWhileALoadedFileIsShownSwitchesToTheDroppedFile) {
     LoadFile(WritePicture("red.png", Solid(8, 8, qRgb(255, 0, 0))));
     Drop({WritePicture("blue.png", Solid(8, 8, qRgb(0, 0, 255)))});
     Tick();
-    EXPECT_EQ(SourceMode, 1);
+    EXPECT_EQ(SourceMode(), 1);
     EXPECT_EQ(Frame().pixel(4, 4), qRgb(0, 0, 255));
 }
 
@@ -155,15 +155,13 @@ TEST_F(FramePumpTest, DropsThatCannotBeShownAreReportedAndStillStartThePump) {
         {"a named pipe", {fifo}, "Unsupported image file!", fifo},
     };
     for (const auto& c : cases) {
-        window.reset();
-        DroppedFileName.clear();
-        SourceMode = 0;
+        window.reset();  // a new window: no drop, the camera as the source
         dialogs.messages.clear();
         Open();
         Drop(c.paths);
         EXPECT_EQ(dialogs.messages, QStringList({c.message})) << c.what;
-        EXPECT_EQ(SourceMode, 1) << c.what;
-        EXPECT_EQ(DroppedFileName, c.droppedName) << c.what;
+        EXPECT_EQ(SourceMode(), 1) << c.what;
+        EXPECT_EQ(DroppedFileName(), c.droppedName) << c.what;
         EXPECT_TRUE(Inspecting()) << c.what;
         EXPECT_TRUE(Frame().isNull()) << c.what;
     }
@@ -183,7 +181,7 @@ TEST_F(FramePumpTest, PictureWhoseNameIsNotUtf8LoadsFromTheDialogAndFromADrop) {
     // The dialog answers with the name as Qt shows it.
     LoadFile(QFile::decodeName(raw));
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(' ').toStdString();
-    EXPECT_EQ(SourceMode, 2);
+    EXPECT_EQ(SourceMode(), 2);
     EXPECT_EQ(Frame().size(), QSize(64, 48));
     Tick();
     EXPECT_TRUE(dialogs.errors.isEmpty());
@@ -192,7 +190,7 @@ TEST_F(FramePumpTest, PictureWhoseNameIsNotUtf8LoadsFromTheDialogAndFromADrop) {
     Open();
     DropUrls({QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))});
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(' ').toStdString();
-    EXPECT_EQ(SourceMode, 1);
+    EXPECT_EQ(SourceMode(), 1);
     EXPECT_EQ(Frame().size(), QSize(64, 48));
 }
 
@@ -205,7 +203,7 @@ TEST_F(FramePumpTest, LongDroppedPathIsCutTo260Characters) {
     ASSERT_EQ(name.size(), 300);
     ASSERT_TRUE(SpotPicture().save(name, "PNG"));
     Drop({name});
-    EXPECT_EQ(DroppedFileName, name.left(260));
+    EXPECT_EQ(DroppedFileName(), name.left(260));
     EXPECT_EQ(dialogs.messages, QStringList({"Unsupported image file!"}));
     // A drop that was shown as unsupported is not reported again by every tick.
     Tick();
@@ -230,15 +228,15 @@ TEST_F(FramePumpTest, MarksAppearOnlyWithDetectionOnAndNeverPileUp) {
     EXPECT_EQ(MarkedPixels(Frame()), 0);
     EXPECT_EQ(Form().Form2().Image1Size(), designSize) << "detection off leaves the image size";
 
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Tick();
     const int marks = MarkedPixels(Frame());
     EXPECT_GT(marks, 0);
-    EXPECT_EQ(Form().Form2().Image1Size(), QSizeF(ViewWidth, ViewHeight));
+    EXPECT_EQ(Form().Form2().Image1Size(), QSizeF(ViewWidth(), ViewHeight()));
     Tick();
     EXPECT_EQ(MarkedPixels(Frame()), marks) << "each tick starts from the unmarked picture";
 
-    DetectEnabled = 0;
+    DetectEnabled() = 0;
     Tick();
     EXPECT_EQ(MarkedPixels(Frame()), 0);
 }
@@ -267,7 +265,7 @@ TEST_F(FramePumpTest, UnchangedFileIsNotDecodedAgainAndAReplacedOneShowsAtTheNex
 TEST_F(FramePumpTest, FailingFileIsReportedOnceUntilItLoadsAgain) {
     const QString path = WritePicture("shown.png", SpotPicture());
     LoadFile(path);
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Tick();
     const QImage shown = Frame().copy();
     ASSERT_TRUE(QFile::remove(path));
@@ -313,7 +311,7 @@ TEST_F(FramePumpTest, LoadFileThatFailsWhileALoadedFileRunsIsReportedOnlyOnce) {
     const QString bad = WriteText("bad.png", "garbage");
     LoadFile(bad);
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_EQ(SourceMode, 2);
+    EXPECT_EQ(SourceMode(), 2);
     Tick();
     Tick();
     EXPECT_EQ(dialogs.errors.size(), 1) << "the ticks now read the confirmed name, already reported";

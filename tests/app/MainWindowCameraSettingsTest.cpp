@@ -41,13 +41,11 @@ protected:
         ASSERT_TRUE(FakeV4l2Loaded()) << "the fake V4L2 nodes are not preloaded";
         ResetFakeNodes();
         SetFakeCameras(DefaultFakeCameras());
-        LanguageIdx = 0;
     }
     void TearDown() override {
         AppTest::TearDown();
         SetFakeCameras(DefaultFakeCameras());
         ResetFakeNodes();
-        LanguageIdx = 0;
     }
 
     TVistrel_Form& Form() { return *window; }
@@ -253,7 +251,7 @@ TEST_F(MainWindowCameraSettingsTest, UnpluggedWhileRunningShowsDisconnectedAndCo
     ASSERT_TRUE(RunUntil([&] { return !disconnected->isHidden(); }));
     EXPECT_FALSE(Camera().IsRunning());
     EXPECT_EQ(disconnected->text(), "Camera disconnected");
-    EXPECT_EQ(Form().BitBtn1->text(), StartText());
+    EXPECT_EQ(Form().BitBtn1->text(), StartText(LanguageIdx()));
     EXPECT_EQ(KindOf(Form().BitBtn1), ButtonKind::OK);
     EXPECT_FALSE(Form().FireMonkeyContainer1->isHidden());  // the last picture stays
     EXPECT_FALSE(Form().Timer1->isActive());
@@ -263,7 +261,7 @@ TEST_F(MainWindowCameraSettingsTest, UnpluggedWhileRunningShowsDisconnectedAndCo
     // The caption follows the language, and the language switch keeps the Start form.
     SwitchLanguage(&Form(), kLanguageChineseTaiwan);
     EXPECT_EQ(disconnected->text(), CaptionText(kLanguageChineseTaiwan, RowOf("CameraDisconnected1")));
-    EXPECT_EQ(Form().BitBtn1->text(), StartText());
+    EXPECT_EQ(Form().BitBtn1->text(), StartText(LanguageIdx()));
 
     ResetFakeNodes();  // plugged in again, the camera has forgotten its settings
     SetFakeCameras(DefaultFakeCameras());
@@ -272,7 +270,7 @@ TEST_F(MainWindowCameraSettingsTest, UnpluggedWhileRunningShowsDisconnectedAndCo
     EXPECT_TRUE(disconnected->isHidden());
     EXPECT_EQ(Form().ComboBox1->currentIndex(), 2);
     EXPECT_EQ(Form().ComboBox2->currentIndex(), 5);
-    EXPECT_EQ(Form().BitBtn1->text(), StopText());
+    EXPECT_EQ(Form().BitBtn1->text(), StopText(LanguageIdx()));
     EXPECT_TRUE(Form().FireMonkeyContainer1->isEnabled());
     EXPECT_TRUE(Form().Timer1->isActive());
     EXPECT_EQ(Node(kFakeNode2, V4L2_CID_CONTRAST), 50);

@@ -75,19 +75,19 @@ protected:
     void ExpectRunningState() {
         TVistrel_Form& form = Form();
         EXPECT_TRUE(Camera().IsRunning());
-        EXPECT_EQ(form.BitBtn1->text(), StopText());
+        EXPECT_EQ(form.BitBtn1->text(), StopText(LanguageIdx()));
         EXPECT_EQ(KindOf(form.BitBtn1), ButtonKind::No);
         EXPECT_FALSE(form.BitBtn1->isDefault());
         EXPECT_TRUE(form.FireMonkeyContainer1->isEnabled());
         EXPECT_FALSE(form.FireMonkeyContainer1->isHidden());
         EXPECT_TRUE(form.Timer1->isActive());
-        EXPECT_EQ(SourceMode, 0);
+        EXPECT_EQ(SourceMode(), 0);
         EXPECT_TRUE(form.pnlVideo->isHidden());
     }
     void ExpectStoppedState() {
         TVistrel_Form& form = Form();
         EXPECT_FALSE(Camera().IsRunning());
-        EXPECT_EQ(form.BitBtn1->text(), StartText());
+        EXPECT_EQ(form.BitBtn1->text(), StartText(LanguageIdx()));
         EXPECT_EQ(KindOf(form.BitBtn1), ButtonKind::OK);
         EXPECT_TRUE(form.BitBtn1->isDefault());
         EXPECT_FALSE(form.FireMonkeyContainer1->isEnabled());
@@ -104,7 +104,7 @@ protected:
         QApplication::sendEvent(&Form(), &drop);
         ASSERT_TRUE(drop.isAccepted());
         // The drop is handled once the drag is over.
-        ASSERT_TRUE(RunUntil([&] { return SourceMode == 1; }));
+        ASSERT_TRUE(RunUntil([&] { return SourceMode() == 1; }));
     }
 
     void StoreCameraPositions(const QByteArray& camera, const QByteArray& format) const {
@@ -143,7 +143,7 @@ TEST_F(MainWindowCameraTest, CreationListsTheCamerasWithNothingSelected) {
 
 TEST_F(MainWindowCameraTest, EachOfTheSameNameCamerasStartsItsOwnDevice) {
     Open();
-    SourceMode = 2;
+    window->Pump().SourceMode = InspectionSource::LoadedFile;
     for (int camera = 0; camera < 3; ++camera) {
         SCOPED_TRACE(camera);
         Start(camera, 0);
@@ -153,7 +153,7 @@ TEST_F(MainWindowCameraTest, EachOfTheSameNameCamerasStartsItsOwnDevice) {
             << std::hex << RgbAt(Frame(), 600, 400) << " vs " << ColourOfDevice(camera);
         Form().BitBtn1->click();
         ExpectStoppedState();
-        EXPECT_EQ(SourceMode, 0);  // a stop leaves the source as it was
+        EXPECT_EQ(SourceMode(), 0);  // a stop leaves the source as it was
     }
     EXPECT_NE(ColourOfDevice(0), ColourOfDevice(1));
     EXPECT_NE(ColourOfDevice(1), ColourOfDevice(2));
@@ -284,8 +284,8 @@ TEST_F(MainWindowCameraTest, DropWhileRunningStopsTheCameraAndShowsThePicture) {
     ASSERT_TRUE(WaitForFrameOf({640, 480}));
     Drop(path);
     EXPECT_FALSE(Camera().IsRunning());
-    EXPECT_EQ(SourceMode, 1);
-    EXPECT_EQ(Form().BitBtn1->text(), StartText());
+    EXPECT_EQ(SourceMode(), 1);
+    EXPECT_EQ(Form().BitBtn1->text(), StartText(LanguageIdx()));
     EXPECT_EQ(KindOf(Form().BitBtn1), ButtonKind::OK);
     // The pump goes on with the dropped file.
     EXPECT_TRUE(Form().Timer1->isActive());
@@ -314,8 +314,8 @@ TEST_F(MainWindowCameraTest, LoadFileWhileRunningLoadsFirstThenStops) {
     Form().Loadfile1->trigger();
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_FALSE(Camera().IsRunning());
-    EXPECT_EQ(SourceMode, 2);
-    EXPECT_EQ(Form().BitBtn1->text(), StartText());
+    EXPECT_EQ(SourceMode(), 2);
+    EXPECT_EQ(Form().BitBtn1->text(), StartText(LanguageIdx()));
     EXPECT_TRUE(Form().Timer1->isActive());
     EXPECT_FALSE(Form().FireMonkeyContainer1->isHidden());
     EXPECT_EQ(Frame().size(), QSize(30, 20));
@@ -349,7 +349,7 @@ TEST_F(MainWindowCameraTest, DetectionMarksTheCameraPictureAndMarksNeverPileUp) 
     cameras[3].FailAfterFrames = 3;
     SetFakeCameras(cameras);
     Open();
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Start(3, 1);  // Lens Station, YUY2 640x480
     ASSERT_TRUE(RunUntil([&] { return Camera().CameraFailed() && Frame().size() == QSize(640, 480); }));
     Tick();
@@ -363,7 +363,7 @@ TEST_F(MainWindowCameraTest, DetectionMarksTheCameraPictureAndMarksNeverPileUp) 
         EXPECT_EQ(MarkedPixels(Frame()), marked) << i;
     }
     // Detection off: the next tick shows the camera's picture without marks.
-    DetectEnabled = 0;
+    DetectEnabled() = 0;
     Tick();
     EXPECT_EQ(MarkedPixels(Frame()), 0);
     EXPECT_TRUE(Near(RgbAt(Frame(), layout.SpotX, layout.SpotY), 0x101010, 12));
@@ -371,7 +371,7 @@ TEST_F(MainWindowCameraTest, DetectionMarksTheCameraPictureAndMarksNeverPileUp) 
 
 TEST_F(MainWindowCameraTest, LiveCameraWithDetectionIsMarkedOnEveryTick) {
     Open();
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Start(0, 1);  // MJPG 1920x1080
     ASSERT_TRUE(WaitForFrameOf({1920, 1080}));
     const auto layout = FakePictureLayoutFor(1920, 1080);

@@ -36,7 +36,7 @@ QString CaptionOf(TVistrel_Form& form, const char* item) {
 
 // Every row but the Stop text (the window is idle) is on its item in `language`.
 void ExpectTable(TVistrel_Form& form, int language) {
-    EXPECT_EQ(LanguageIdx, language);
+    EXPECT_EQ(LanguageIdxOf(&form), language);
     for (int row = 0; row < kCaptionRowCount; ++row) {
         if (row == kStopTextRow) continue;
         EXPECT_EQ(CaptionOf(form, CaptionRows()[std::size_t(row)].item), CaptionText(language, row))
@@ -69,7 +69,6 @@ TEST_F(MainWindowMenusTest, StoredLanguageIsAppliedAtCreation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         StoreLanguage(c.stored);
-        LanguageIdx = 0;
         TVistrel_Form& form = Open();
         ExpectTable(form, c.language);
         EXPECT_EQ(form.BitBtn1->text(), QString::fromUtf8(c.start));
@@ -212,7 +211,7 @@ TEST_F(MainWindowMenusTest, VersionShowsAModalAboutBoxOverTheWindow) {
     }
     ASSERT_EQ(seen.size(), 2) << "each Version shows one box";
     for (const Seen& s : seen) {
-        EXPECT_EQ(s.title, "About " + ProgramName);
+        EXPECT_EQ(s.title, "About " + form.About().ProgramName);
         EXPECT_TRUE(s.modal);
         EXPECT_EQ(s.parent, &form);
     }

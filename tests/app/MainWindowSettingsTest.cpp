@@ -43,31 +43,22 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     }
-    // Values a fresh creation would not give, so a read that did not happen shows.
-    static void Scramble() {
-        GaussianBlurIdx = ThresholdValue = -99;
-        PresetBlur1 = PresetBlur2 = PresetBlur3 = -99;
-        PresetThreshold1 = PresetThreshold2 = PresetThreshold3 = -99;
-        RadioButtonIdx = -99;
-        LanguageIdx = -99;
-        WebCamIndex = WebCamFormatIndex = 99;
-    }
+    const PresetParameters& Presets() { return window->Panel().Presets(); }
 };
 
 TEST_F(MainWindowSettingsTest, WithoutAFileTheWindowStartsAsDesignedAndTheFirstCloseWritesAll) {
-    Scramble();
     TVistrel_Form& form = OpenShown();
     EXPECT_EQ(form.BoundsRect().topLeft(), QPoint(0, 0));
     EXPECT_EQ(form.centralWidget()->size(), QSize(1039, 609)) << "the design size";
     const QRect bounds = form.BoundsRect();
-    EXPECT_EQ(LanguageIdx, 0);
+    EXPECT_EQ(LanguageIdx(), 0);
     EXPECT_EQ(form.GroupBox5->title(), "Parameter Adjustment");
     EXPECT_TRUE(form.RadioButton1->isChecked());
-    EXPECT_EQ(RadioButtonIdx, 0);
-    EXPECT_EQ(QList<int>({GaussianBlurIdx, ThresholdValue, form.TrackBar1->value(), form.TrackBar2->value()}),
+    EXPECT_EQ(Presets().RadioButtonIdx, 0);
+    EXPECT_EQ(QList<int>({GaussianBlurIdx(), ThresholdValue(), form.TrackBar1->value(), form.TrackBar2->value()}),
               QList<int>({251, 2, 251, 2}));
-    EXPECT_EQ(WebCamIndex, -1);
-    EXPECT_EQ(WebCamFormatIndex, -1);
+    EXPECT_EQ(window->WebCamIndex, -1);
+    EXPECT_EQ(window->WebCamFormatIndex, -1);
     EXPECT_FALSE(QFile::exists(SettingsPath())) << "creation only reads";
 
     EXPECT_TRUE(form.close());
@@ -103,12 +94,11 @@ TEST_F(MainWindowSettingsTest, WhatACloseWritesTheNextWindowReads) {
         EXPECT_FALSE(form.isVisible());
         window.reset();
     }
-    Scramble();
     TVistrel_Form& form = Open();
     EXPECT_EQ(form.BoundsRect(), QRect(100, 50, 1100, 750));
     EXPECT_TRUE(form.RadioButton2->isChecked());
-    EXPECT_EQ(RadioButtonIdx, 1);
-    EXPECT_EQ(QList<int>({GaussianBlurIdx, ThresholdValue, form.TrackBar1->value(), form.TrackBar2->value()}),
+    EXPECT_EQ(Presets().RadioButtonIdx, 1);
+    EXPECT_EQ(QList<int>({GaussianBlurIdx(), ThresholdValue(), form.TrackBar1->value(), form.TrackBar2->value()}),
               QList<int>({35, 1, 35, 1}));
     EXPECT_EQ(form.Label5->text(), "35");
     EXPECT_EQ(form.Label6->text(), "1");
@@ -116,11 +106,11 @@ TEST_F(MainWindowSettingsTest, WhatACloseWritesTheNextWindowReads) {
     EXPECT_EQ(form.RadioButton2->text(), "(35,1)");
     EXPECT_EQ(form.RadioButton3->text(), "(100,-3)");
     EXPECT_EQ(form.RadioButton4->text(), "(251 , 2)");
-    EXPECT_EQ(LanguageIdx, 1);
+    EXPECT_EQ(LanguageIdx(), 1);
     EXPECT_EQ(form.GroupBox1->title(), QString::fromUtf8("控制選單"));
     EXPECT_EQ(form.BitBtn1->text(), QString::fromUtf8("開始"));
     EXPECT_EQ(KindOf(form.BitBtn1), ButtonKind::OK);
-    EXPECT_EQ(WebCamIndex, -1);
+    EXPECT_EQ(window->WebCamIndex, -1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
@@ -135,16 +125,16 @@ TEST_F(MainWindowSettingsTest, StoredValuesAreFittedByTheWindowAndWrittenBackAsI
           "[Parameter1]\nGaussianBlur1 idx=500\nThreshold1=-20\n"
           "[Language]\nlanguage=7\n");
     TVistrel_Form& form = OpenShown();
-    EXPECT_EQ(WebCamIndex, 44);
-    EXPECT_EQ(WebCamFormatIndex, -56);
+    EXPECT_EQ(window->WebCamIndex, 44);
+    EXPECT_EQ(window->WebCamFormatIndex, -56);
     EXPECT_EQ(form.BoundsRect(), QRect(860, 100, 1060, 700));
     EXPECT_TRUE(form.RadioButton4->isChecked());
-    EXPECT_EQ(QList<int>({GaussianBlurIdx, ThresholdValue}), QList<int>({251, 2}));
+    EXPECT_EQ(QList<int>({GaussianBlurIdx(), ThresholdValue()}), QList<int>({251, 2}));
     EXPECT_EQ(form.RadioButton1->text(), "(300,-10)") << "a stored preset shows as the sliders would take it";
     form.RadioButton1->click();
-    EXPECT_EQ(QList<int>({GaussianBlurIdx, ThresholdValue}), QList<int>({300, -10}));
+    EXPECT_EQ(QList<int>({GaussianBlurIdx(), ThresholdValue()}), QList<int>({300, -10}));
     EXPECT_EQ(form.RadioButton1->text(), "(300,-10)");
-    EXPECT_EQ(LanguageIdx, 2);
+    EXPECT_EQ(LanguageIdx(), 2);
 
     ASSERT_TRUE(form.close());
     const QByteArray written = Contents();
@@ -156,7 +146,7 @@ TEST_F(MainWindowSettingsTest, StoredValuesAreFittedByTheWindowAndWrittenBackAsI
 TEST_F(MainWindowSettingsTest, FailedWriteKeepsTheWindowOpenAndTheNextCloseWritesEverything) {
     Store("; kept as it is\n[Language]\nlanguage=1\n");
     TVistrel_Form& form = OpenShown();
-    ASSERT_EQ(LanguageIdx, 1);
+    ASSERT_EQ(LanguageIdx(), 1);
     form.ChineseChina1->trigger();
     form.RadioButton3->click();
     const QByteArray before = Contents();
@@ -289,7 +279,7 @@ TEST_F(MainWindowSettingsTest, ParametersAreWhatTheSlidersShowAndAreWrittenBackS
         SCOPED_TRACE(c.stored.toStdString());
         Store(c.stored);
         TVistrel_Form& form = Open();
-        EXPECT_EQ(QList<int>({GaussianBlurIdx, ThresholdValue}), QList<int>({c.blur, c.threshold}));
+        EXPECT_EQ(QList<int>({GaussianBlurIdx(), ThresholdValue()}), QList<int>({c.blur, c.threshold}));
         EXPECT_EQ(QList<int>({form.TrackBar1->value(), form.TrackBar2->value()}), QList<int>({c.blur, c.threshold}));
         EXPECT_EQ(form.Label5->text(), QString::number(c.blur));
         EXPECT_EQ(form.Label6->text(), QString::number(c.threshold));
@@ -307,7 +297,7 @@ TEST_F(MainWindowSettingsTest, RefusedSecondWindowNeitherReadsNorWrites) {
     Store("[Language]\nlanguage=2\n");
     TVistrel_Form second(Options());
     ASSERT_TRUE(second.Refused());
-    EXPECT_EQ(LanguageIdx, 1);
+    EXPECT_EQ(LanguageIdx(), 1);
     second.close();
     EXPECT_EQ(Contents(), "[Language]\nlanguage=2\n");
 }

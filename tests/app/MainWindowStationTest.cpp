@@ -54,7 +54,7 @@ TEST_F(MainWindowStationTest, EveryTurnToFailSavesOnceAndOnlyThen) {
     Show(spotted);
     Tick();  // detection off: no verdict, nothing saved
     EXPECT_TRUE(Records().isEmpty());
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     for (int i = 0; i < 4; ++i) Tick();
     EXPECT_EQ(Records().size(), 1) << "one record while it stays FAIL";
     Show(clean);
@@ -64,9 +64,9 @@ TEST_F(MainWindowStationTest, EveryTurnToFailSavesOnceAndOnlyThen) {
     Tick();
     Tick();
     EXPECT_EQ(Records().size(), 2) << "FAIL again after a PASS";
-    DetectEnabled = 0;
+    DetectEnabled() = 0;
     Tick();
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Tick();
     EXPECT_EQ(Records().size(), 3) << "switching detection off and on again is a new turn";
     EXPECT_TRUE(dialogs.textProposals.isEmpty()) << "saved without asking for a serial number";
@@ -76,7 +76,7 @@ TEST_F(MainWindowStationTest, EveryTurnToFailSavesOnceAndOnlyThen) {
 TEST_F(MainWindowStationTest, NoAutomaticSaveUnlessAsked) {
     OpenWithResultsFolder(false);
     Show(WritePicture("spot.png", SpotPicture()));
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Tick();
     EXPECT_TRUE(Records().isEmpty());
 }
@@ -85,7 +85,7 @@ TEST_F(MainWindowStationTest, SaveResultAsksForTheSerialNumberAndProposesTheNext
     TVistrel_Form& form = OpenWithResultsFolder(false);
     const QString spotted = WritePicture("spot.png", SpotPicture());
     Show(spotted);
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Tick();
     dialogs.textAnswers = {QString("LENS-0041"), std::nullopt};
     form.SaveResult1->trigger();
@@ -111,7 +111,7 @@ TEST_F(MainWindowStationTest, ASavedRecordIsTheInspectorsReportForTheSamePicture
     form.Station().Apply(settings);
     const QString sample = QString(VISTREL_SAMPLES_DIR) + "/lens-dust.png";
     Show(sample);
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Tick();
     dialogs.textAnswers = {QString("S1")};
     form.SaveResult1->trigger();
@@ -121,8 +121,8 @@ TEST_F(MainWindowStationTest, ASavedRecordIsTheInspectorsReportForTheSamePicture
         record.erase(added);
 
     QProcess inspector;
-    inspector.start(VISTREL_INSPECT, {"--blur", QString::number(GaussianBlurIdx), "--threshold",
-                                      QString::number(ThresholdValue), "--zone", "circle:0.5,0.5,0.9",
+    inspector.start(VISTREL_INSPECT, {"--blur", QString::number(GaussianBlurIdx()), "--threshold",
+                                      QString::number(ThresholdValue()), "--zone", "circle:0.5,0.5,0.9",
                                       "--max-outer", "3", "--report", "-", sample});
     ASSERT_TRUE(inspector.waitForFinished(60000));
     const auto report = nlohmann::ordered_json::parse(inspector.readAllStandardOutput().toStdString());
@@ -141,14 +141,14 @@ TEST_F(MainWindowStationTest, RingsAndBadgeFollowTheCtrlKeyInTheWindow) {
     EXPECT_EQ(PixelsOf(shown(), kFailColour.rgb()), 0);
 
     KeyDown(form.BitBtn1, Qt::Key_Control, Qt::ControlModifier);
-    ASSERT_EQ(DetectEnabled, 1);
+    ASSERT_EQ(DetectEnabled(), 1);
     Tick();
     const QImage on = shown();
     EXPECT_GT(PixelsOf(on, kRingColour.rgb()), 20) << "a ring around the spot";
     EXPECT_GT(PixelsOf(on, kFailColour.rgb()), 200) << "the red badge";
 
     KeyDown(form.BitBtn1, Qt::Key_Control, Qt::ControlModifier);
-    ASSERT_EQ(DetectEnabled, 0);
+    ASSERT_EQ(DetectEnabled(), 0);
     Tick();
     const QImage off = shown();
     EXPECT_EQ(PixelsOf(off, kRingColour.rgb()), 0);
@@ -162,11 +162,11 @@ TEST_F(MainWindowStationTest, F9SavesAResultAndLeavesDetectionAlone) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     Show(WritePicture("spot.png", SpotPicture()));
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     Tick();
     dialogs.textAnswers = {QString("F9-1")};
     QTest::keyClick(&form, Qt::Key_F9);
-    EXPECT_EQ(DetectEnabled, 1);
+    EXPECT_EQ(DetectEnabled(), 1);
     ASSERT_EQ(Records().size(), 1) << dialogs.errors.join('\n').toStdString();
     EXPECT_TRUE(Records()[0].endsWith("_F9-1.json"));
 }
@@ -179,7 +179,7 @@ TEST_F(MainWindowStationTest, ASaveWithDetectionOffCarriesTheInvalidReasonsOfThe
     clean.fill(qRgb(150, 150, 150));  // passes on its own
     Show(WritePicture("clean.png", clean));
     form.Form2().SetInvalidReasonsSource([] { return std::vector<std::string>{"camera settings changed"}; });
-    DetectEnabled = 0;
+    DetectEnabled() = 0;
     Tick();
     dialogs.textAnswers = {QString("S2")};
     form.SaveResult1->trigger();
@@ -198,7 +198,7 @@ TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedOnceForAutomaticS
     form.Station().Apply(settings);
     const QString spotted = WritePicture("spot.png", SpotPicture());
     const QString clean = WritePicture("clean.png", Solid(64, 48, qRgb(128, 128, 128)));
-    DetectEnabled = 1;
+    DetectEnabled() = 1;
     for (int turn = 0; turn < 3; ++turn) {
         Show(spotted);
         Tick();

@@ -128,10 +128,10 @@ TEST_F(MainWindowTest, StartsIdleWithTheViewHiddenAndDetectionOff) {
     EXPECT_TRUE(form.FireMonkeyContainer1->isHidden());
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(form.Timer1->interval(), 34);
-    EXPECT_EQ(DetectEnabled, 0);
-    EXPECT_EQ(SourceMode, 0);
-    EXPECT_EQ(GaussianBlurIdx, 251);
-    EXPECT_EQ(ThresholdValue, 2);
+    EXPECT_EQ(DetectEnabled(), 0);
+    EXPECT_EQ(SourceMode(), 0);
+    EXPECT_EQ(GaussianBlurIdx(), 251);
+    EXPECT_EQ(ThresholdValue(), 2);
     EXPECT_EQ(form.BitBtn1->text(), "Start");
     EXPECT_TRUE(form.BitBtn1->isDefault());
     EXPECT_EQ(form.BoundsRect().topLeft(), QPoint(0, 0));
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, StartStopFormSetsKindThenText) {
 
 TEST_F(MainWindowTest, ViewSizeFollowsTheDensityAndEveryResize) {
     TVistrel_Form& form = Open({1920, 1080}, 120);
-    EXPECT_EQ(QSize(ViewWidth, ViewHeight), QSize(669, 459)) << "836 x 574 at 120 ppi";
+    EXPECT_EQ(QSize(ViewWidth(), ViewHeight()), QSize(669, 459)) << "836 x 574 at 120 ppi";
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.resize(form.width() + 100, form.height() + 50);
@@ -169,17 +169,17 @@ TEST_F(MainWindowTest, ViewSizeFollowsTheDensityAndEveryResize) {
     EXPECT_EQ(form.GroupBox5->geometry(), QRect(10, 223, 177, 428));
     EXPECT_EQ(form.GroupBox1->geometry(), QRect(8, 8, 179, 209));
     EXPECT_EQ(form.FireMonkeyContainer1->geometry(), QRect(2, 17, 936, 624));
-    EXPECT_EQ(QSize(ViewWidth, ViewHeight), QSize(749, 499));  // 936 / 1.25 = 748.8, 624 / 1.25 = 499.2
+    EXPECT_EQ(QSize(ViewWidth(), ViewHeight()), QSize(749, 499));  // 936 / 1.25 = 748.8, 624 / 1.25 = 499.2
 }
 
 TEST_F(MainWindowTest, SecondWindowIsRefusedAndTouchesNothing) {
     TVistrel_Form& first = Open();
     ASSERT_FALSE(first.Refused());
-    GaussianBlurIdx = 17;
+    GaussianBlurIdx() = 17;
     TVistrel_Form second(Options());
     EXPECT_TRUE(second.Refused());
     EXPECT_EQ(dialogs.errors, QStringList({"Only one Vistrel allow"}));
-    EXPECT_EQ(GaussianBlurIdx, 17) << "nothing of the start-up ran";
+    EXPECT_EQ(GaussianBlurIdx(), 17) << "nothing of the start-up ran";
     EXPECT_FALSE(second.isVisible());
     EXPECT_FALSE(first.Refused());
 
@@ -203,12 +203,12 @@ protected:
 TEST_F(CtrlKeyTest, CtrlKeyAloneFlipsDetectionOnEveryKeyDownAndRepeat) {
     TVistrel_Form& form = *window;
     KeyDown(form.BitBtn1, Qt::Key_Control, Qt::NoModifier);  // reported without the modifier on some systems
-    EXPECT_EQ(DetectEnabled, 1);
+    EXPECT_EQ(DetectEnabled(), 1);
     KeyDown(form.BitBtn1, Qt::Key_Control, Qt::ControlModifier);
-    EXPECT_EQ(DetectEnabled, 0);
+    EXPECT_EQ(DetectEnabled(), 0);
     for (int repeat = 1; repeat <= 3; ++repeat) {
         KeyDown(form.BitBtn1, Qt::Key_Control, Qt::ControlModifier, true);
-        EXPECT_EQ(DetectEnabled, repeat % 2) << "repeat " << repeat;
+        EXPECT_EQ(DetectEnabled(), repeat % 2) << "repeat " << repeat;
     }
 }
 
@@ -216,14 +216,14 @@ TEST_F(CtrlKeyTest, ChordFlipsTwiceAndPlainKeysDoNothing) {
     TVistrel_Form& form = *window;
     form.BitBtn1->setFocus();
     QTest::keyClick(form.BitBtn1, Qt::Key_C, Qt::ControlModifier);  // Ctrl down, C down with Ctrl
-    EXPECT_EQ(DetectEnabled, 0);
+    EXPECT_EQ(DetectEnabled(), 0);
     QTest::keyPress(form.BitBtn1, Qt::Key_Control);
-    EXPECT_EQ(DetectEnabled, 1);
+    EXPECT_EQ(DetectEnabled(), 1);
     QTest::keyPress(form.BitBtn1, Qt::Key_C, Qt::ControlModifier);  // presses Ctrl again, then C
-    EXPECT_EQ(DetectEnabled, 1);
+    EXPECT_EQ(DetectEnabled(), 1);
     QTest::keyClick(form.BitBtn1, Qt::Key_A);
     QTest::keyClick(form.BitBtn1, Qt::Key_Space, Qt::ShiftModifier);
-    EXPECT_EQ(DetectEnabled, 1);
+    EXPECT_EQ(DetectEnabled(), 1);
 }
 
 TEST_F(CtrlKeyTest, CountsOnceWhateverControlHasTheKey) {
@@ -235,10 +235,10 @@ TEST_F(CtrlKeyTest, CountsOnceWhateverControlHasTheKey) {
         // Keys the control ignores travel up to the window; those it takes stop there.
         KeyDown(receiver, Qt::Key_F7, Qt::ControlModifier);
         expected ^= 1;
-        EXPECT_EQ(DetectEnabled, expected) << receiver->objectName().toStdString() << " F7";
+        EXPECT_EQ(DetectEnabled(), expected) << receiver->objectName().toStdString() << " F7";
         KeyDown(receiver, Qt::Key_A, Qt::ControlModifier);
         expected ^= 1;
-        EXPECT_EQ(DetectEnabled, expected) << receiver->objectName().toStdString() << " A";
+        EXPECT_EQ(DetectEnabled(), expected) << receiver->objectName().toStdString() << " A";
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(CtrlKeyTest, KeysOfOtherWindowsDoNotCount) {
     QLineEdit edit(&dialog);
     KeyDown(&edit, Qt::Key_Control, Qt::ControlModifier);
     KeyDown(&dialog, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(DetectEnabled, 0);
+    EXPECT_EQ(DetectEnabled(), 0);
 }
 
 TEST_F(CtrlKeyTest, MouseEnteringTheWindowFocusesStartStop) {

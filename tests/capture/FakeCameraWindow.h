@@ -30,9 +30,13 @@ public:
     QComboBox& FormatList() override { return formats; }
     QWidget& VideoPanel() override { return panel; }
     QImage& FrameBitmap() override { return bitmap; }
-    int& SourceMode() override {
+    void SelectCameraSource() override {
         log << QStringLiteral("SourceMode");
-        return sourceMode;
+        sourceMode = 0;
+    }
+    bool CameraIsSource() override {
+        log << QStringLiteral("SourceMode");
+        return sourceMode == 0;
     }
     void ShowInspectionView() override {
         viewShown = timerOn = true;

@@ -115,16 +115,14 @@ TEST_F(FrameGrabTest, DetectionMarksTheSpotAndTheNextGrabStartsClean) {
     const QImage clean = window.bitmap.copy();
     const auto layout = FakePictureLayoutFor(640, 480);
 
-    GaussianBlurIdx = 251;
-    ThresholdValue = 2;
-    const long marked = DetectBlemishes(ViewOfImage(window.bitmap));
+    const long marked = DetectBlemishes(ViewOfImage(window.bitmap), 251, 2);
     EXPECT_GT(marked, 0);
     EXPECT_EQ(window.bitmap.pixel(layout.SpotX, layout.SpotY), kMark);
     EXPECT_NE(window.bitmap.pixel(600, 400), kMark);  // the plain background is not marked
 
     controls.Button2Click();
     EXPECT_EQ(window.bitmap, clean);
-    EXPECT_EQ(DetectBlemishes(ViewOfImage(window.bitmap)), marked);  // marks do not pile up
+    EXPECT_EQ(DetectBlemishes(ViewOfImage(window.bitmap), 251, 2), marked);  // marks do not pile up
 }
 
 TEST_F(FrameGrabTest, FrameThatArrivedBeforeTheFailureIsKeptEvenIfNeverGrabbed) {

@@ -150,10 +150,7 @@ struct Window {
     }
 };
 
-class LanguageSwitchTest : public ::testing::Test {
-protected:
-    void SetUp() override { LanguageIdx = 0; }
-};
+class LanguageSwitchTest : public ::testing::Test {};
 
 TEST_F(LanguageSwitchTest, ProgramTablesAreTheTablesCharacterForCharacter) {
     ASSERT_EQ(CaptionRows().size(), std::size(kExpected));
@@ -170,7 +167,7 @@ TEST_F(LanguageSwitchTest, EachTableReachesEveryItem) {
         Window w;
         w.view->setEnabled(false);
         SwitchLanguage(&w.window, language);
-        EXPECT_EQ(LanguageIdx, language);
+        EXPECT_EQ(LanguageIdxOf(w.startStop), language);
         EXPECT_EQ(w.Caption("BitBtn1"), Expected(kStartTextRow, language));
         for (int row = kStopTextRow + 1; row < kCaptionRowCount; ++row)
             EXPECT_EQ(w.Caption(kExpected[row].item), Expected(row, language))
@@ -195,7 +192,7 @@ TEST_F(LanguageSwitchTest, StoredLanguagesMapToTables) {
         Window w;
         w.view->setEnabled(false);
         SwitchLanguage(&w.window, c.stored);
-        EXPECT_EQ(LanguageIdx, c.language) << c.stored;
+        EXPECT_EQ(LanguageIdxOf(w.startStop), c.language) << c.stored;
         EXPECT_EQ(w.Caption("GroupBox1"), Expected(2, c.language)) << c.stored;
     }
 }
@@ -228,7 +225,7 @@ TEST_F(LanguageSwitchTest, ButtonFormFollowsTheViewHostsOwnEnabledFlag) {
 TEST_F(LanguageSwitchTest, StartAndStopFormsUseTheTableInForce) {
     Window w;
     for (int language : {0, 1, 2}) {
-        LanguageIdx = language;
+        SetLanguageIdx(&w.window, language);
         ShowStopForm(w.startStop);
         EXPECT_EQ(w.startStop->text(), Expected(kStopTextRow, language));
         EXPECT_EQ(KindOf(w.startStop), ButtonKind::No);
@@ -237,8 +234,8 @@ TEST_F(LanguageSwitchTest, StartAndStopFormsUseTheTableInForce) {
         EXPECT_EQ(w.startStop->text(), Expected(kStartTextRow, language));
         EXPECT_EQ(KindOf(w.startStop), ButtonKind::OK);
         EXPECT_TRUE(w.startStop->isDefault());
-        EXPECT_EQ(StartText(), Expected(kStartTextRow, language));
-        EXPECT_EQ(StopText(), Expected(kStopTextRow, language));
+        EXPECT_EQ(StartText(language), Expected(kStartTextRow, language));
+        EXPECT_EQ(StopText(language), Expected(kStopTextRow, language));
     }
 }
 

@@ -62,13 +62,13 @@ TEST(InspectionSettingsDialog, FieldsKeepToTheirRangesAndOkChecksTheWhole) {
 }
 
 TEST(InspectionSettingsDialog, CaptionsFollowTheLanguage) {
-    LanguageIdx = 1;
-    InspectionSettingsDialog taiwan(StationSettings{});
+    QWidget window;
+    SetLanguageIdx(&window, 1);
+    InspectionSettingsDialog taiwan(StationSettings{}, &window);
     EXPECT_EQ(taiwan.windowTitle(), QString::fromUtf8("檢測設定"));
-    LanguageIdx = 2;
-    InspectionSettingsDialog china(StationSettings{});
+    SetLanguageIdx(&window, 2);
+    InspectionSettingsDialog china(StationSettings{}, &window);
     EXPECT_EQ(china.windowTitle(), QString::fromUtf8("检测设置"));
-    LanguageIdx = 0;
 }
 
 }  // namespace

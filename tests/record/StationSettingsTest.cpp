@@ -70,7 +70,7 @@ TEST(StationSettingsFile, RoundTripAfterTheProgramsOwnEntries) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Vistrel.ini");
     const StationSettings written = Changed();
-    WriteSettings(path, WindowSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, written); });
+    WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, written); });
     ExpectSame(ReadStationSettings(path), written);
 
     // The sixteen entries come first, in their sections; the new sections follow Language.
@@ -114,7 +114,7 @@ TEST(StationSettingsFile, TextsThatWouldBreakTheLineAreKeptOnOne) {
     StationSettings s;
     s.records.station = "first\nsecond";
     s.records.operatorName = "[Parameter]";
-    WriteSettings(path, WindowSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, s); });
+    WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, s); });
     const StationSettings back = ReadStationSettings(path);
     EXPECT_EQ(back.records.station, "first second");
     EXPECT_EQ(back.records.operatorName, "[Parameter]");

@@ -1,0 +1,42 @@
+// Vistrel: inspects camera lenses for blemishes in the live camera picture or in
+// picture files.
+
+#include "AboutBox.h"
+#include "CameraControls.h"
+#include "ErrorReport.h"
+#include "FramePump.h"
+#include "GlossyStyle.h"
+#include "Main.h"
+#include "MainIcon.h"
+
+#include <QStringList>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    vistrel::TVistrelApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    QApplication::setOrganizationName(QStringLiteral("Vistrel"));
+    QApplication::setWindowIcon(vistrel::MainIcon());
+    vistrel::ApplyGlossyStyle(app);
+
+    // Creation refuses a second running program after telling the operator.
+    vistrel::TVistrel_Form Vistrel_Form;
+    if (Vistrel_Form.Refused()) return 0;
+    // One About box, created here and never shown, fills the window's About state from
+    // the start; Version shows boxes of its own on the same state.
+    vistrel::CreateStartupAboutBox(Vistrel_Form.About(), &Vistrel_Form);
+
+    // Pictures given on the command line (the desktop's "Open With" for the picture
+    // types of the desktop entry) arrive as files dropped on the window, in place of
+    // the stored camera.
+    const QStringList pictures = QApplication::arguments().mid(1);
+    if (!pictures.isEmpty()) {
+        Vistrel_Form.Camera().RestoreStoredCamera(-1, -1);
+        QTimer::singleShot(0, &Vistrel_Form, [&Vistrel_Form, pictures] {
+            Vistrel_Form.Pump().HandleFileDrop(int(pictures.size()), pictures.constFirst());
+        });
+    }
+
+    Vistrel_Form.show();
+    return app.exec();
+}

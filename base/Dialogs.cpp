@@ -1,0 +1,66 @@
+#include "Dialogs.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace vistrel {
+
+namespace {
+// The application object holds the dialogs installed in its place of Qt's, as a
+// property: the dialogs are a service of the application, like its name.
+constexpr const char* kInstalledDialogs = "vistrelDialogs";
+
+QWidget* ActiveParent() { return QApplication::activeWindow(); }
+}  // namespace
+
+Dialogs& AppDialogs() {
+    static QtDialogs qtDialogs;  // no state of its own
+    const QCoreApplication* application = QCoreApplication::instance();
+    auto* installed = application ? application->property(kInstalledDialogs).value<Dialogs*>() : nullptr;
+    return installed ? *installed : qtDialogs;
+}
+
+void SetAppDialogs(Dialogs* dialogs) {
+    // Without an application there is nothing to show dialogs with: Qt's stay in force.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->setProperty(kInstalledDialogs, QVariant::fromValue(dialogs));
+}
+
+void QtDialogs::ShowError(const QString& text) {
+    QMessageBox::critical(ActiveParent(), QApplication::applicationDisplayName(), text);
+}
+
+void QtDialogs::ShowMessage(const QString& text) {
+    QMessageBox::information(ActiveParent(), QApplication::applicationDisplayName(), text);
+}
+
+QMessageBox::StandardButton QtDialogs::Confirm(const QString& text, QMessageBox::StandardButtons buttons) {
+    const QMessageBox::StandardButton pressed =
+        QMessageBox::question(ActiveParent(), QApplication::applicationDisplayName(), text, buttons);
+    return pressed == QMessageBox::NoButton ? QMessageBox::Cancel : pressed;
+}
+
+std::optional<QString> QtDialogs::OpenPicture(QWidget* parent, const QString& currentFile,
+                                              const QStringList& nameFilters) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(nameFilters);
+    if (!currentFile.isEmpty()) dialog.selectFile(currentFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
+                                          const QString& proposal) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, proposal, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,53 @@
+#pragma once
+// Every message box, confirmation and file dialog of the program goes through this
+// interface. The program uses Qt's dialogs (QtDialogs); tests install a recorder that
+// answers and remembers (tests/support/RecordingDialogs.h).
+
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace vistrel {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal error box with one OK button.
+    virtual void ShowError(const QString& text) = 0;
+    // A plain modal message box (the application's title, the text, one OK button).
+    virtual void ShowMessage(const QString& text) = 0;
+    // A modal confirmation with the given buttons; returns the button pressed
+    // (QMessageBox::Cancel when the box is closed otherwise).
+    virtual QMessageBox::StandardButton Confirm(const QString& text,
+                                                QMessageBox::StandardButtons buttons) = 0;
+    // The open-picture dialog: returns the confirmed file, or nothing when cancelled.
+    // `nameFilters` are Qt file-dialog filters such as "Pictures (*.png *.jpg)".
+    virtual std::optional<QString> OpenPicture(QWidget* parent, const QString& currentFile,
+                                               const QStringList& nameFilters) = 0;
+    // A one-line text asked for in a modal box with OK and Cancel, `proposal` filled in:
+    // returns the text, or nothing when cancelled.
+    virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                           const QString& proposal) = 0;
+};
+
+// The dialogs in force: Qt's unless a test installed others.
+Dialogs& AppDialogs();
+// Installs `dialogs` (not owned) in the running application or, with nullptr, Qt's again.
+void SetAppDialogs(Dialogs* dialogs);
+
+// The dialogs of Qt Widgets.
+class QtDialogs final : public Dialogs {
+public:
+    void ShowError(const QString& text) override;
+    void ShowMessage(const QString& text) override;
+    QMessageBox::StandardButton Confirm(const QString& text, QMessageBox::StandardButtons buttons) override;
+    std::optional<QString> OpenPicture(QWidget* parent, const QString& currentFile,
+                                       const QStringList& nameFilters) override;
+    std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& proposal) override;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,149 @@
+#include "Inspection.h"
+
+#include <cstdio>
+#include <string>
+
+#include "BlemishDetector.h"
+#include "BlemishObjects.h"
+#include "MarkMeasurement.h"
+
+namespace vistrel {
+
+namespace {
+
+// A number for a sentence: `decimals` decimals at most, trailing zeros dropped.
+std::string Number(double value, int decimals = 1) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string s = text;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+// A measured value beside the limit it broke: with as many decimals as it takes for the
+// two not to read the same ("235.04 above 235", not "235 above 235").
+std::string Beside(double value, double limit) {
+    int decimals = 1;
+    while (decimals < 6 && Number(value, decimals) == Number(limit, decimals)) ++decimals;
+    return Number(value, decimals);
+}
+
+std::string Blemishes(long count) { return std::to_string(count) + (count == 1 ? " blemish" : " blemishes"); }
+
+}  // namespace
+
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Pass: return "pass";
+    case Verdict::Fail: return "fail";
+    case Verdict::Invalid: return "invalid";
+    case Verdict::Error: return "error";
+    }
+    return "error";
+}
+
+const char* RegionName(BlemishRegion region) {
+    switch (region) {
+    case BlemishRegion::Picture: return "picture";
+    case BlemishRegion::Centre: return "centre";
+    case BlemishRegion::Outer: return "outer";
+    }
+    return "picture";
+}
+
+long LargestCountedArea(const InspectionResult& result) {
+    long largest = 0;
+    for (const Blemish& b : result.blemishes)
+        if (b.counted) largest = std::max(largest, b.area);
+    return largest;
+}
+
+const char* CheckInspectionSettings(const InspectionSettings& s) {
+    const ZoneSettings& z = s.zone;
+    const InspectionCriteria& c = s.criteria;
+    if (!(z.centreX >= 0 && z.centreX <= 1 && z.centreY >= 0 && z.centreY <= 1))
+        return "the zone's centre must lie in the picture (0..1)";
+    if (!(z.radius > 0 && z.radius <= 10)) return "the zone's radius must be above 0 (1 is the inscribed circle)";
+    if (!(z.margin >= 0 && z.margin < 1)) return "the margin must be at least 0 and below 1";
+    if (!(s.centreFraction >= 0 && s.centreFraction <= 1)) return "the centre region must be 0..1 of the zone";
+    if (c.minArea < 1) return "the smallest counted area must be at least 1";
+    if (c.maxCentre < 0 || c.maxOuter < 0) return "the most blemishes allowed cannot be negative";
+    if (c.maxArea && *c.maxArea < 1) return "the largest area allowed must be at least 1";
+    if (!(c.levelMin >= 0 && c.levelMax <= 255 && c.levelMin <= c.levelMax))
+        return "the gray level window must be MIN,MAX with 0 <= MIN <= MAX <= 255";
+    if (!(c.maxClippedPercent >= 0 && c.maxClippedPercent <= 100)) return "the clipped share must be 0..100 %";
+    return "";
+}
+
+void Judge(InspectionResult& result, const InspectionCriteria& criteria,
+           const std::vector<std::string>& extraInvalidReasons) {
+    result.reasons.clear();
+    result.counted = 0;
+    int centre = 0, outer = 0;
+    for (const Blemish& b : result.blemishes) {
+        if (!b.counted) continue;
+        ++result.counted;
+        (b.region == BlemishRegion::Centre ? centre : outer) += 1;
+    }
+
+    // The picture itself first: a picture that cannot be trusted never passes.
+    const PictureLevels& level = result.level;
+    if (level.mean < criteria.levelMin)
+        result.reasons.push_back("mean gray level " + Beside(level.mean, criteria.levelMin) + " below " +
+                                 Number(criteria.levelMin, 6));
+    if (level.mean > criteria.levelMax)
+        result.reasons.push_back("mean gray level " + Beside(level.mean, criteria.levelMax) + " above " +
+                                 Number(criteria.levelMax, 6));
+    if (level.clippedPercent > criteria.maxClippedPercent)
+        result.reasons.push_back(Beside(level.clippedPercent, criteria.maxClippedPercent) +
+                                 " % of the pixels clipped, at most " + Number(criteria.maxClippedPercent, 6) +
+                                 " % allowed");
+    result.reasons.insert(result.reasons.end(), extraInvalidReasons.begin(), extraInvalidReasons.end());
+    if (!result.reasons.empty()) {
+        result.verdict = Verdict::Invalid;
+        return;
+    }
+
+    if (result.zone) {
+        if (centre > criteria.maxCentre)
+            result.reasons.push_back(Blemishes(centre) + " in the centre, at most " +
+                                     std::to_string(criteria.maxCentre) + " allowed");
+        if (outer > criteria.maxOuter)
+            result.reasons.push_back(Blemishes(outer) + " in the outer region, at most " +
+                                     std::to_string(criteria.maxOuter) + " allowed");
+    } else {
+        // Without a zone a blemish could be anywhere: the stricter of the two limits holds.
+        const int allowed = std::min(criteria.maxCentre, criteria.maxOuter);
+        if (result.counted > allowed)
+            result.reasons.push_back(Blemishes(result.counted) + ", at most " + std::to_string(allowed) + " allowed");
+    }
+    const long largest = LargestCountedArea(result);
+    if (criteria.maxArea && largest > *criteria.maxArea)
+        result.reasons.push_back("largest blemish " + std::to_string(largest) + " px, at most " +
+                                 std::to_string(*criteria.maxArea) + " px allowed");
+    result.verdict = result.reasons.empty() ? Verdict::Pass : Verdict::Fail;
+}
+
+InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
+                              const InspectionSettings& settings,
+                              const std::vector<std::string>& extraInvalidReasons) {
+    static thread_local MarkMeasurement measurement;  // per calling thread: keeps its run lists' memory from frame to frame
+    InspectionResult result;
+    // The objects and the verdict are worked out while the marks are painted.
+    DetectBlemishes(frame, gaussianBlurIdx, thresholdValue, settings.zone, measurement, [&] {
+        result.width = frame.width;
+        result.height = frame.height;
+        result.marked = measurement.marked;
+        result.zone = measurement.zone;
+        result.zoneNotFound = measurement.zoneNotFound;
+        result.level = measurement.levels;
+        result.blemishes = BlemishesOf(measurement, settings);
+        Judge(result, settings.criteria, extraInvalidReasons);
+    });
+    return result;
+}
+
+}  // namespace vistrel
