@@ -145,7 +145,9 @@ void Restart(MarkMeasurement& measurement) {
     std::vector<std::vector<MarkRun>> rows = std::move(measurement.rows);
     std::vector<ThreadLabels> labels = std::move(measurement.labels);
     RegionIndex regions = std::move(measurement.regions);
+    const bool wantGrayPicture = measurement.wantGrayPicture;
     measurement = MarkMeasurement{};
+    measurement.wantGrayPicture = wantGrayPicture;
     measurement.rows = std::move(rows);
     measurement.labels = std::move(labels);
     measurement.regions = std::move(regions);
@@ -191,7 +193,10 @@ long Detect(BitmapView frame, const DetectorParameters& parameters, const ZoneSe
     job.threshold = parameters.ThresholdValue;
     if (measurement) {
         // Finding the lens's image circle needs the whole gray picture before any mark.
-        if (zoneSettings->mode == ZoneMode::Auto) job.gray = schedule.GrayPicture(frame);
+        // So does counting against each blemish's own surroundings.
+        if (zoneSettings->mode == ZoneMode::Auto || measurement->wantGrayPicture)
+            job.gray = schedule.GrayPicture(frame);
+        measurement->gray = job.gray;
         job.zone = ResolveZone(*zoneSettings, job.gray, frame.width, frame.height, measurement->zoneNotFound);
         measurement->zone = job.zone;
         measurement->rows.resize(std::size_t(frame.height));

@@ -17,6 +17,9 @@ namespace vistrel {
 
 // The mark's bytes in memory order blue, green, red, alpha (not premultiplied).
 inline constexpr std::uint8_t kMarkBytes[kBytesPerPixel] = {0x00, 0x00, 0xFF, 0x88};
+// The mark of a blemish lighter than its surroundings: cyan (blue 255, green 200), so that
+// it is told apart from the red of the dark ones.
+inline constexpr std::uint8_t kLightMarkBytes[kBytesPerPixel] = {0xFF, 0xC8, 0x00, 0x88};
 
 // Runs the detector on `frame` with the given parameters (see DetectorParameters.h) and
 // writes the marks into it. Returns the number of marked pixels. A frame of width or

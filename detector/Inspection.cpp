@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "BlemishCounting.h"
 #include "BlemishDetector.h"
 #include "BlemishObjects.h"
 #include "MarkMeasurement.h"
+#include "ZoneGeometry.h"
 
 namespace vistrel {
 
@@ -43,6 +45,15 @@ const char* VerdictName(Verdict verdict) {
     case Verdict::Error: return "error";
     }
     return "error";
+}
+
+const char* PolarityName(Polarity polarity) {
+    switch (polarity) {
+    case Polarity::Dark: return "dark";
+    case Polarity::Light: return "light";
+    case Polarity::Both: return "both";
+    }
+    return "dark";
 }
 
 const char* RegionName(BlemishRegion region) {
@@ -127,22 +138,110 @@ void Judge(InspectionResult& result, const InspectionCriteria& criteria,
     result.verdict = result.reasons.empty() ? Verdict::Pass : Verdict::Fail;
 }
 
+namespace {
+
+// Counting asks nothing of a blemish but its area: the detector's regions as they are.
+bool CountsByAreaOnly(const CountingSettings& counting) {
+    return counting.minContrast && *counting.minContrast <= 0 && counting.minDepthPercent <= 0;
+}
+
+// The zone `zone` resolved to on a width x height picture, as settings that give it again.
+ZoneSettings FixedZone(const std::optional<ZoneCircle>& zone, int width, int height) {
+    ZoneSettings fixed;
+    if (!zone) return fixed;
+    fixed.mode = ZoneMode::Circle;
+    fixed.centreX = zone->cx / width;
+    fixed.centreY = zone->cy / height;
+    fixed.radius = zone->radius / (std::min(width, height) / 2.0);
+    return fixed;
+}
+
+// Paints the runs of `rows` into `frame` in the light blemishes' colour.
+void PaintLightMarks(BitmapView frame, const std::vector<std::vector<MarkRun>>& rows) {
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (const MarkRun& run : rows[y]) {
+            std::uint8_t* p = frame.row(int(y)) + std::size_t(run.x0) * kBytesPerPixel;
+            for (int x = run.x0; x <= run.x1; ++x, p += kBytesPerPixel)
+                std::copy(kLightMarkBytes, kLightMarkBytes + kBytesPerPixel, p);
+        }
+}
+
+// The blemishes lighter than their surroundings: the detector's dark regions of the
+// inverted picture, with the zone of the dark pass. Their marks go into `frame` in the
+// second colour.
+std::vector<Blemish> LightBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
+                                    const InspectionSettings& settings, const std::optional<ZoneCircle>& zone,
+                                    const NoiseEstimate& noise) {
+    std::vector<std::uint8_t> inverted(frame.data, frame.data + std::size_t(frame.stride) * std::size_t(frame.height));
+    for (std::size_t i = 0; i < inverted.size(); ++i)
+        if (i % kBytesPerPixel != kBytesPerPixel - 1) inverted[i] = std::uint8_t(255 - inverted[i]);
+    BitmapView view = frame;
+    view.data = inverted.data();
+    static thread_local MarkMeasurement measurement;  // per calling thread, as for the dark pass
+    measurement.wantGrayPicture = !CountsByAreaOnly(settings.counting);
+    std::vector<Blemish> light;
+    DetectBlemishes(view, gaussianBlurIdx, thresholdValue, FixedZone(zone, frame.width, frame.height), measurement,
+                    [&] {
+                        light = BlemishesOf(measurement, settings);
+                        for (Blemish& b : light) b.light = true;
+                        // The gray picture is the inverted one: a light blemish is dark in it.
+                        if (measurement.gray)
+                            CountBlemishes(light, measurement.gray, frame.width, frame.height, noise,
+                                           settings.counting, settings.criteria.minArea, true);
+                    });
+    PaintLightMarks(frame, measurement.rows);
+    return light;
+}
+
+}  // namespace
+
 InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
                               const InspectionSettings& settings,
                               const std::vector<std::string>& extraInvalidReasons) {
     static thread_local MarkMeasurement measurement;  // per calling thread: keeps its run lists' memory from frame to frame
+    const Polarity polarity = settings.counting.polarity;
+    const bool counting = !CountsByAreaOnly(settings.counting);
+    measurement.wantGrayPicture = counting || polarity != Polarity::Dark;
+    // Light blemishes only: the dark pass measures the picture on a copy, so that the
+    // frame carries no dark marks.
+    std::vector<std::uint8_t> scratch;
+    BitmapView dark = frame;
+    if (polarity == Polarity::Light) {
+        scratch.assign(frame.data, frame.data + std::size_t(frame.stride) * std::size_t(frame.height));
+        dark.data = scratch.data();
+    }
     InspectionResult result;
+    NoiseEstimate noise;
     // The objects and the verdict are worked out while the marks are painted.
-    DetectBlemishes(frame, gaussianBlurIdx, thresholdValue, settings.zone, measurement, [&] {
+    DetectBlemishes(dark, gaussianBlurIdx, thresholdValue, settings.zone, measurement, [&] {
         result.width = frame.width;
         result.height = frame.height;
         result.marked = measurement.marked;
         result.zone = measurement.zone;
         result.zoneNotFound = measurement.zoneNotFound;
         result.level = measurement.levels;
-        result.blemishes = BlemishesOf(measurement, settings);
-        Judge(result, settings.criteria, extraInvalidReasons);
+        if (measurement.gray) {
+            noise = EstimateNoise(measurement.gray, frame.width, frame.height, measurement.zone, result.level.mean);
+            result.level.noise = noise.pixel;
+        }
+        if (polarity != Polarity::Light) {
+            result.blemishes = BlemishesOf(measurement, settings);
+            if (counting && measurement.gray)
+                CountBlemishes(result.blemishes, measurement.gray, frame.width, frame.height, noise, settings.counting,
+                               settings.criteria.minArea, false);
+        }
+        if (polarity == Polarity::Dark) Judge(result, settings.criteria, extraInvalidReasons);
     });
+    if (polarity == Polarity::Dark) return result;
+
+    if (polarity == Polarity::Light) result.marked = 0;
+    std::vector<Blemish> light =
+        LightBlemishes(frame, gaussianBlurIdx, thresholdValue, settings, result.zone, noise);
+    for (const Blemish& b : light) result.marked += b.area;
+    result.blemishes.insert(result.blemishes.end(), light.begin(), light.end());
+    std::stable_sort(result.blemishes.begin(), result.blemishes.end(),
+                     [](const Blemish& a, const Blemish& b) { return a.area > b.area; });
+    Judge(result, settings.criteria, extraInvalidReasons);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "InspectionReport.h"
 
+#include <cstdio>
+
 #include <cmath>
 
 namespace vistrel {
@@ -8,6 +10,16 @@ namespace {
 
 // Measured values are given to a hundredth: more digits would only be noise.
 double Rounded(double value) { return std::round(value * 100.0) / 100.0; }
+
+// A number for a CSV cell: two decimals at most, trailing zeros dropped.
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", Rounded(value));
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
 
 ReportJson ZoneSettingsJson(const ZoneSettings& zone) {
     switch (zone.mode) {
@@ -51,6 +63,10 @@ ReportJson SettingsJson(int gaussianBlurIdx, int thresholdValue, const Inspectio
     json["max_area"] = c.maxArea ? ReportJson(*c.maxArea) : ReportJson(nullptr);
     json["level"] = {c.levelMin, c.levelMax};
     json["max_clipped_percent"] = c.maxClippedPercent;
+    const CountingSettings& counting = settings.counting;
+    json["min_contrast"] = counting.minContrast ? ReportJson(*counting.minContrast) : ReportJson("auto");
+    json["min_depth_percent"] = counting.minDepthPercent;
+    json["polarity"] = PolarityName(counting.polarity);
     return json;
 }
 
@@ -75,7 +91,8 @@ ReportJson PictureJson(const std::string& file, const InspectionResult& result) 
     json["level"] = {{"mean", Rounded(result.level.mean)},
                      {"clipped_percent", Rounded(result.level.clippedPercent)},
                      {"shading_percent", result.level.shadingPercent ? ReportJson(Rounded(*result.level.shadingPercent))
-                                                                     : ReportJson(nullptr)}};
+                                                                     : ReportJson(nullptr)},
+                     {"noise", Rounded(result.level.noise)}};
     ReportJson blemishes = ReportJson::array();
     for (const Blemish& b : result.blemishes) {
         blemishes.push_back({{"x", Rounded(b.x)},
@@ -87,6 +104,11 @@ ReportJson PictureJson(const std::string& file, const InspectionResult& result) 
                              {"area", b.area},
                              {"contrast_max", b.contrastMax},
                              {"contrast_mean", Rounded(b.contrastMean)},
+                             {"background", Rounded(b.background)},
+                             {"contrast", Rounded(b.contrast)},
+                             {"depth_percent", Rounded(b.depthPercent)},
+                             {"clearance", Rounded(b.clearance)},
+                             {"polarity", b.light ? "light" : "dark"},
                              {"region", RegionName(b.region)},
                              {"counted", b.counted}});
     }
@@ -113,6 +135,7 @@ void ReportSummary::Add(Verdict verdict) {
 ReportJson ReportDocument(const std::string& version, ReportJson settings, ReportJson pictures,
                           const ReportSummary& summary, const std::vector<std::string>& inputErrors) {
     ReportJson json;
+    json["format"] = kReportFormat;
     json["program"] = "vistrel-inspect";
     json["version"] = version;
     json["settings"] = std::move(settings);
@@ -137,6 +160,7 @@ std::string CsvHeader(const std::vector<std::string>& extraColumns) {
     std::vector<std::string> columns = {"file", "width", "height", "marked", "counted", "largest_area", "verdict",
                                         "reasons"};
     columns.insert(columns.end(), extraColumns.begin(), extraColumns.end());
+    columns.push_back("noise");
     return CsvLine(columns);
 }
 
@@ -152,6 +176,7 @@ std::string CsvRow(const std::string& file, const InspectionResult& result,
                                        VerdictName(result.verdict),
                                        JoinedReasons(result)};
     fields.insert(fields.end(), extraFields.begin(), extraFields.end());
+    fields.push_back(read ? Number(result.level.noise) : "");
     return CsvLine(fields);
 }
 

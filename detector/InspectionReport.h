@@ -18,6 +18,10 @@ ReportJson SettingsJson(int gaussianBlurIdx, int thresholdValue, const Inspectio
 
 // One picture's entry. `file` is the name as given; a result with Verdict::Error
 // carries only the file, the verdict and the error.
+// The report's and the record's format: 2 since the blemishes carry their background,
+// contrast, depth, clearance and polarity, the levels the noise, and the CSV its noise.
+inline constexpr int kReportFormat = 2;
+
 ReportJson PictureJson(const std::string& file, const InspectionResult& result);
 
 struct ReportSummary {

@@ -26,13 +26,20 @@ struct Blemish {
     int contrastMax = 0;      // blurred gray level minus the pixel's, largest in the region
     double contrastMean = 0;  // and its mean over the region
     BlemishRegion region = BlemishRegion::Picture;
-    bool counted = false;     // at least the smallest area that counts
+    bool counted = false;     // counts for the verdict (BlemishCounting.h)
+    // Measured against its own surroundings (BlemishCounting.h):
+    double background = 0;    // median gray level of a ring around it
+    double contrast = 0;      // background minus its darkest pixel (its lightest one's excess when light)
+    double depthPercent = 0;  // that contrast in percent of the background
+    double clearance = 0;     // how clear of the noise it stands: 1 is just enough to count
+    bool light = false;       // lighter than its surroundings (found on the inverted picture)
 };
 
 struct PictureLevels {
     double mean = 0;               // mean gray level in the zone (or the picture)
     double clippedPercent = 0;     // share of the zone's pixels at gray 0 or 255
     std::optional<double> shadingPercent;  // outer ring's mean as a share of the centre's
+    double noise = 0;              // deviation of a pixel from its surroundings, gray levels
 };
 
 enum class Verdict { Pass, Fail, Invalid, Error };

@@ -24,6 +24,18 @@ struct ZoneSettings {
     double margin = 0.05;
 };
 
+// Which blemishes the detector looks for: darker than their surroundings (the marks), or
+// also or only lighter ones (found on the inverted picture, marked in a second colour).
+enum class Polarity { Dark, Light, Both };
+
+// What a blemish needs beyond its area to count (BlemishCounting.h).
+struct CountingSettings {
+    std::optional<double> minContrast;  // gray levels below its background; none: "auto",
+                                        // standing clear of the picture's noise
+    double minDepthPercent = 0;         // contrast in percent of the background
+    Polarity polarity = Polarity::Dark;
+};
+
 struct InspectionCriteria {
     long minArea = 1;                // smaller blemishes are listed but not counted
     int maxCentre = 0;               // counted blemishes allowed in the centre region
@@ -38,7 +50,10 @@ struct InspectionSettings {
     ZoneSettings zone;
     double centreFraction = 0.5;  // centre region: within this fraction of the zone's radius
     InspectionCriteria criteria;
+    CountingSettings counting;
 };
+
+const char* PolarityName(Polarity polarity);  // "dark", "light", "both"
 
 // Error text for settings that cannot be used (a negative radius, a level window upside
 // down, ...), or empty when they are fine.

@@ -3,6 +3,7 @@
 // verdict: the marks of each row as runs with their contrasts, the regions they make up,
 // the zone it used and the picture's levels in that zone.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct MarkMeasurement {
     bool zoneNotFound = false;
     PictureLevels levels;
     long marked = 0;
+    // Asked for by the caller: the whole gray picture, which `gray` then points to until
+    // the detector's next call on this thread (rows packed, width bytes each).
+    bool wantGrayPicture = false;
+    const std::uint8_t* gray = nullptr;
 };
 
 }  // namespace vistrel

@@ -31,6 +31,14 @@ const char* const kInspectUsage =
     "  --centre F          centre region: within F of the zone's radius (default 0.5)\n"
     "Verdict:\n"
     "  --min-area N        smallest blemish that counts, in pixels (default 1)\n"
+    "  --min-contrast N|auto  how far below its own surroundings (the median of a ring\n"
+    "                      around it) a blemish's darkest pixel must lie to count, in gray\n"
+    "                      levels; auto (default): clear of the picture's noise, measured\n"
+    "                      on the picture (6 noise deviations for a pixel, 5 for a 3x3\n"
+    "                      mean); 0 counts every region of marks\n"
+    "  --min-depth P       that contrast in percent of the surroundings, at least (default 0)\n"
+    "  --polarity dark|light|both  blemishes darker than their surroundings (default),\n"
+    "                      lighter (marked cyan), or both\n"
     "  --max-centre N      counted blemishes allowed in the centre (default 0)\n"
     "  --max-outer N       counted blemishes allowed in the outer region (default 0);\n"
     "                      without a zone the smaller of the two limits holds\n"
@@ -114,6 +122,21 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
              return ParseList(v, 2, w) && (c.levelMin = w[0], c.levelMax = w[1], true);
          }},
         {"--max-clipped", [&](const QString& v) { return ParseNumber(v, c.maxClippedPercent); }},
+        {"--min-contrast", [&](const QString& v) {
+             if (v == "auto") return o.settings.counting.minContrast.reset(), true;
+             double contrast = 0;
+             return ParseNumber(v, contrast) && contrast >= 0 && (o.settings.counting.minContrast = contrast, true);
+         }},
+        {"--min-depth", [&](const QString& v) {
+             return ParseNumber(v, o.settings.counting.minDepthPercent) && o.settings.counting.minDepthPercent >= 0;
+         }},
+        {"--polarity", [&](const QString& v) {
+             if (v == "dark") o.settings.counting.polarity = Polarity::Dark;
+             else if (v == "light") o.settings.counting.polarity = Polarity::Light;
+             else if (v == "both") o.settings.counting.polarity = Polarity::Both;
+             else return false;
+             return true;
+         }},
         {"--output", [&](const QString& v) { return !v.isEmpty() && (o.outputFolder = v, true); }},
         {"--report", [&](const QString& v) { return !v.isEmpty() && (o.reportPath = v, true); }},
         {"--jobs", [&](const QString& v) { return ParseNumber(v, o.jobs) && o.jobs >= 1 && o.jobs <= 256; }},

@@ -65,7 +65,7 @@ std::string PictureLine(const QString& file, const InspectionResult& r) {
     const long listed = long(r.blemishes.size());
     line += std::to_string(r.width) + "x" + std::to_string(r.height) + ", marked " + std::to_string(r.marked) + ", " +
             std::to_string(r.counted) + (r.counted == 1 ? " blemish" : " blemishes");
-    if (listed != r.counted) line += " (" + std::to_string(listed - r.counted) + " too small to count)";
+    if (listed != r.counted) line += " (" + std::to_string(listed - r.counted) + " not counted)";
     if (r.zoneNotFound) line += ", no image circle found (whole picture inspected)";
     line += ", " + std::string(VerdictName(r.verdict));
     if (!r.reasons.empty()) line += ": " + JoinedReasons(r);

@@ -53,17 +53,19 @@ TEST(Report, UnreadablePictureAndNoZone) {
 }
 
 TEST(Report, CsvRowsQuoteWhatNeedsIt) {
-    EXPECT_EQ(CsvHeader(), "file,width,height,marked,counted,largest_area,verdict,reasons\r\n");
+    // The noise column came last, after the columns a caller adds.
+    EXPECT_EQ(CsvHeader(), "file,width,height,marked,counted,largest_area,verdict,reasons,noise\r\n");
+    EXPECT_EQ(CsvHeader({"time"}), "file,width,height,marked,counted,largest_area,verdict,reasons,time,noise\r\n");
     InspectionResult r = Failed();
     r.reasons.push_back("largest blemish 3 px, at most 2 px allowed");
     EXPECT_EQ(CsvRow("odd, \"name\".png", r),
               "\"odd, \"\"name\"\".png\",640,480,7,1,3,fail,\"1 blemish in the centre, at most 0 allowed; "
-                  "largest blemish 3 px, at most 2 px allowed\"\r\n");
+                  "largest blemish 3 px, at most 2 px allowed\",0\r\n");
     InspectionResult error;
     error.verdict = Verdict::Error;
     error.error = "Cannot open file";
     EXPECT_EQ(CsvRow("b.png", error, {"2026-12-12T10:00:00+01:00"}),
-              "b.png,,,,,,error,Cannot open file,2026-12-12T10:00:00+01:00\r\n");
+              "b.png,,,,,,error,Cannot open file,2026-12-12T10:00:00+01:00,\r\n");
 }
 
 TEST(Report, SummaryCountsEachVerdict) {
@@ -73,7 +75,10 @@ TEST(Report, SummaryCountsEachVerdict) {
     EXPECT_EQ(doc["summary"].dump(), R"({"pictures":5,"pass":1,"fail":2,"invalid":1,"error":1})");
     EXPECT_EQ(doc["settings"]["zone"].dump(), R"({"mode":"off"})");
     EXPECT_TRUE(doc["settings"]["max_area"].is_null());
-    EXPECT_EQ(doc.begin().key(), "program");
+    // Readers tell the report's versions apart by its first member.
+    EXPECT_EQ(doc.begin().key(), "format");
+    EXPECT_EQ(doc["format"], 2);
+    EXPECT_EQ(std::next(doc.begin()).key(), "program");
 }
 
 }  // namespace
