@@ -71,7 +71,10 @@ SavedResult SaveResult(const QString& folder, const QImage& frame, const Inspect
                                                             : context.pictureFile)
                                  .toStdString();
     const QString time = context.time.toOffsetFromUtc(context.time.offsetFromUtc()).toString(Qt::ISODate);
-    ReportJson record = PictureJson(file, result);
+    // The inspector's entry for the picture, after the format that tells records apart.
+    ReportJson record = {{"format", kReportFormat}};
+    const ReportJson entry = PictureJson(file, result);
+    for (const auto& [key, value] : entry.items()) record[key] = value;
     record["serial"] = context.serial.toStdString();
     record["operator"] = context.operatorName.toStdString();
     record["station"] = context.station.toStdString();

@@ -117,7 +117,9 @@ TEST_F(MainWindowStationTest, ASavedRecordIsTheInspectorsReportForTheSamePicture
     form.SaveResult1->trigger();
     ASSERT_EQ(Records().size(), 1) << dialogs.errors.join('\n').toStdString();
     auto record = nlohmann::ordered_json::parse(FirstRecordText().toStdString());
-    for (const char* added : {"serial", "operator", "station", "time", "source", "program", "version", "parameters"})
+    EXPECT_EQ(record["format"], 2);
+    for (const char* added : {"format", "serial", "operator", "station", "time", "source", "program", "version",
+                              "parameters"})
         record.erase(added);
 
     QProcess inspector;

@@ -32,7 +32,9 @@ TEST(Report, PictureEntryHasTheFieldsInOrder) {
     EXPECT_EQ(json["level"]["shading_percent"], 93.33);
     const ReportJson& b = json["blemishes"][0];
     EXPECT_EQ(b.dump(), R"({"x":10.33,"y":20.5,"left":9,"top":20,"width":3,"height":1,"area":3,)"
-                        R"("contrast_max":9,"contrast_mean":6.67,"region":"centre","counted":true})");
+                        R"("contrast_max":9,"contrast_mean":6.67,"background":0.0,"contrast":0.0,"depth_percent":0.0,)"
+                        R"("clearance":0.0,"polarity":"dark","region":"centre","counted":true})");
+    EXPECT_EQ(json["level"].dump(), R"({"mean":180.46,"clipped_percent":0.0,"shading_percent":93.33,"noise":0.0})");
     EXPECT_EQ(json["verdict"], "fail");
 }
 

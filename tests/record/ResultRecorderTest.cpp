@@ -68,7 +68,9 @@ TEST(SaveResult, TheRecordIsTheInspectorsReportPlusWhoWhereWhen) {
     EXPECT_EQ(record["time"], "2026-12-12T10:30:05+01:00");
     EXPECT_EQ(record["source"]["file"], s.picture.toStdString());
     EXPECT_EQ(record["parameters"]["zone"]["mode"], "circle");
-    for (const char* added : {"serial", "operator", "station", "time", "source", "program", "version", "parameters"})
+    EXPECT_EQ(record["format"], 2);
+    for (const char* added : {"format", "serial", "operator", "station", "time", "source", "program", "version",
+                              "parameters"})
         record.erase(added);
 
     // The batch inspector on the same file with the same settings.
@@ -94,7 +96,7 @@ TEST(SaveResult, RowsAreAddedToResultsCsvAndNamesNeverCollide) {
     const QList<QByteArray> lines = Read(s.dir.filePath("results.csv")).split('\n');
     ASSERT_EQ(lines.size(), 5);  // header, three rows, and the empty rest after the last CRLF
     EXPECT_EQ(lines[0], "file,width,height,marked,counted,largest_area,verdict,reasons,time,serial,operator,"
-                        "station,source\r");
+                        "station,source,noise\r");
     EXPECT_TRUE(lines[1].contains(",2026-12-12T10:30:05+01:00,LENS-0042,Ann,Line 3,"));
     EXPECT_TRUE(lines[3].contains("x/y\\z"));
 }

@@ -85,7 +85,8 @@ class Inspector(unittest.TestCase):
         self.assertEqual(r.returncode, 1, "an unreadable picture wins over a failing one")
         with open(report) as f:
             doc = json.load(f)
-        self.assertEqual(list(doc), ["program", "version", "settings", "pictures", "summary"])
+        self.assertEqual(list(doc), ["format", "program", "version", "settings", "pictures", "summary"])
+        self.assertEqual(doc["format"], 2)
         self.assertEqual(doc["summary"], {"pictures": 4, "pass": 1, "fail": 1, "invalid": 0, "error": 2})
         self.assertEqual([p["file"] for p in doc["pictures"]],
                          [self.good, self.dusty, self.broken, self.path("missing.png")])
@@ -96,9 +97,12 @@ class Inspector(unittest.TestCase):
         areas = [b["area"] for b in dusty["blemishes"]]
         self.assertEqual(areas, sorted(areas, reverse=True))
         self.assertEqual(sum(areas), dusty["marked"])
-        self.assertEqual(dusty["counted"], len(areas))
-        self.assertTrue(all(b["region"] == "picture" for b in dusty["blemishes"]))
-        self.assertEqual(dusty["reasons"], [f"{len(areas)} blemishes, at most 0 allowed"])
+        # Every region is listed; those that stand clear of their surroundings count.
+        counted = [b for b in dusty["blemishes"] if b["counted"]]
+        self.assertEqual(dusty["counted"], len(counted))
+        self.assertGreater(len(counted), 0)
+        self.assertTrue(all(b["region"] == "picture" and b["polarity"] == "dark" for b in dusty["blemishes"]))
+        self.assertEqual(dusty["reasons"], [f"{len(counted)} blemish{'' if len(counted) == 1 else 'es'}, at most 0 allowed"])
         self.assertIn("4 pictures: 1 pass, 1 fail, 0 invalid, 2 errors", r.stdout)
 
     def test_any_number_of_jobs_gives_the_same_report_and_pictures(self):
@@ -134,7 +138,8 @@ class Inspector(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         with open(report, newline="") as f:
             rows = list(csv.reader(f))
-        self.assertEqual(rows[0], ["file", "width", "height", "marked", "counted", "largest_area", "verdict", "reasons"])
+        self.assertEqual(rows[0], ["file", "width", "height", "marked", "counted", "largest_area", "verdict", "reasons",
+                                   "noise"])
         self.assertEqual(rows[1][:7], [self.good, "64", "48", "0", "0", "0", "pass"])
         self.assertEqual(rows[2][6], "fail")
         self.assertEqual(rows[3][6], "error")
@@ -186,7 +191,7 @@ class Inspector(unittest.TestCase):
         self.assertIn('no pictures in folder "' + empty + '"', r.stderr)
         with open(report) as f:
             doc = json.load(f)
-        self.assertEqual(list(doc), ["program", "version", "settings", "pictures", "summary", "input_errors"])
+        self.assertEqual(list(doc), ["format", "program", "version", "settings", "pictures", "summary", "input_errors"])
         self.assertEqual(doc["input_errors"], ['no pictures in folder "' + empty + '"'])
         self.assertEqual(doc["summary"]["pictures"], 1)
         r = run("--report", report, self.good)
