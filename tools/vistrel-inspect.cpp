@@ -2,7 +2,6 @@
 // verdict over picture files and folders without a window, prints a line a picture and a
 // summary, and writes marked pictures and a report where asked.
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
@@ -36,8 +35,9 @@ struct Outcome {
 };
 
 QString WriteMarkedPicture(const QString& path, const QImage& frame) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QString("Cannot create the folder \"%1\".").arg(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).path();
+    if (const QString reason = MakeFolders(folder); !reason.isEmpty())
+        return QString("Cannot create the folder \"%1\". %2").arg(PrintableFileName(folder), reason);
     return WritePngWhole(path, frame);
 }
 
@@ -59,8 +59,11 @@ Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options)
     return outcome;
 }
 
+// A file name as the lines and the reports show it (bytes that are not UTF-8 escaped).
+std::string Shown(const QString& file) { return PrintableFileName(file).toStdString(); }
+
 std::string PictureLine(const QString& file, const InspectionResult& r) {
-    std::string line = file.toStdString() + ": ";
+    std::string line = Shown(file) + ": ";
     if (r.verdict == Verdict::Error) return line + "error: " + r.error;
     const long listed = long(r.blemishes.size());
     line += std::to_string(r.width) + "x" + std::to_string(r.height) + ", marked " + std::to_string(r.marked) + ", " +
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
         progress.Print(stderr, "vistrel-inspect: " + p.toStdString());
         failed = true;
     }
+    if (!options.quiet)
+        for (const QString& note : plan.notes) progress.Print(stderr, "vistrel-inspect: " + note.toStdString());
 
     // Workers take the pictures in turn; the results are printed in the order given.
     const std::size_t count = plan.pictures.size();
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
         summary.Add(o.result.verdict);
         if (o.result.verdict == Verdict::Error) failed = true;
         if (o.result.verdict == Verdict::Error && options.quiet)
-            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(file), o.result.error.c_str());
+            std::fprintf(stderr, "%s: %s\n", Shown(file).c_str(), o.result.error.c_str());
         else if (!options.quiet)
             progress.Print(lines, PictureLine(file, o.result));
         if (!o.outputError.isEmpty()) {
@@ -164,12 +169,12 @@ int main(int argc, char** argv) {
         QByteArray report;
         if (options.reportPath.endsWith(".csv", Qt::CaseInsensitive)) {
             std::string csv = CsvHeader();
-            for (std::size_t i = 0; i < count; ++i) csv += CsvRow(plan.pictures[i].file.toStdString(), outcomes[i].result);
+            for (std::size_t i = 0; i < count; ++i) csv += CsvRow(Shown(plan.pictures[i].file), outcomes[i].result);
             report = QByteArray::fromStdString(csv);
         } else {
             ReportJson pictures = ReportJson::array();
             for (std::size_t i = 0; i < count; ++i) {
-                ReportJson entry = PictureJson(plan.pictures[i].file.toStdString(), outcomes[i].result);
+                ReportJson entry = PictureJson(Shown(plan.pictures[i].file), outcomes[i].result);
                 if (!outcomes[i].outputError.isEmpty()) entry["output_error"] = outcomes[i].outputError.toStdString();
                 pictures.push_back(std::move(entry));
             }
@@ -178,7 +183,8 @@ int main(int argc, char** argv) {
             const ReportJson document = ReportDocument(
                 VISTREL_VERSION, SettingsJson(options.blur, options.threshold, options.settings), std::move(pictures),
                 summary, inputErrors);
-            // Names that are not UTF-8 must not stop the report: invalid bytes are replaced.
+            // Names are escaped already; any other text that is not UTF-8 must not stop
+            // the report: its invalid bytes are replaced.
             report = QByteArray::fromStdString(document.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n");
         }
         if (options.reportPath == "-") {
