@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <omp.h>
 #include <thread>
@@ -75,6 +77,34 @@ std::string PictureLine(const QString& file, const InspectionResult& r) {
     return line;
 }
 
+// Standard output is buffered: what it could not take (a full disk, a closed pipe) is
+// known when a large write goes past the buffer or, at the latest, when it is flushed,
+// and named on standard error once.
+class StandardOutput {
+public:
+    bool Write(const QByteArray& bytes) {
+        errno = 0;
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size())) return true;
+        return Failed(errno);
+    }
+    bool Flush() {
+        errno = 0;
+        if (std::fflush(stdout) != 0) return Failed(errno);
+        return !std::ferror(stdout) || Failed(0);
+    }
+
+private:
+    bool Failed(int error) {
+        if (!reported_)
+            std::fprintf(stderr, "vistrel-inspect: cannot write to standard output: %s\n",
+                         error != 0 ? std::strerror(error) : "a write failed");
+        reported_ = true;
+        return false;
+    }
+
+    bool reported_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +137,7 @@ int main(int argc, char** argv) {
 
     // The report on standard output keeps standard output to itself.
     FILE* lines = options.reportPath == "-" ? stderr : stdout;
+    StandardOutput standardOutput;
     ProgressLine progress(!options.quiet && isatty(STDERR_FILENO), int(plan.pictures.size()));
     bool failed = false;
     for (const QString& p : plan.problems) {
@@ -188,8 +219,7 @@ int main(int argc, char** argv) {
             report = QByteArray::fromStdString(document.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n");
         }
         if (options.reportPath == "-") {
-            std::fwrite(report.constData(), 1, std::size_t(report.size()), stdout);
-            if (std::fflush(stdout) != 0) failed = true;
+            if (!standardOutput.Write(report) || !standardOutput.Flush()) failed = true;
         } else if (const QString error = WriteFileWhole(options.reportPath, report); !error.isEmpty()) {
             std::fprintf(stderr, "vistrel-inspect: %s\n", qUtf8Printable(error));
             failed = true;
@@ -199,7 +229,7 @@ int main(int argc, char** argv) {
     if (!options.quiet)
         std::fprintf(lines, "%d pictures: %d pass, %d fail, %d invalid, %d errors\n", summary.pictures, summary.pass,
                      summary.fail, summary.invalid, summary.error);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed = true;
+    if (!standardOutput.Flush()) failed = true;
     if (failed) return kFailure;
     return summary.fail + summary.invalid > 0 ? kRejected : kAllPass;
 }

@@ -400,6 +400,18 @@ class Inspector(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertEqual(r.stdout.decode().splitlines()[0], self.work + "/two\\x0alines\\x1b.png: 64x48, marked 0, 0 blemishes, pass")
 
+    def test_output_that_standard_output_cannot_take_is_reported(self):
+        # A full device of the test's own: every write fails with "no space left".
+        full = self.path("full")
+        os.mknod(full, stat.S_IFCHR | 0o600, os.makedev(1, 7))
+        for args in ([self.good], ["--report", "-", self.good]):
+            with self.subTest(args=args):
+                with open(full, "w") as sink:
+                    r = subprocess.run([INSPECT, *args], stdout=sink, stderr=subprocess.PIPE, text=True, timeout=120)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.count("vistrel-inspect: cannot write to standard output: No space left on device"),
+                                 1, r.stderr)
+
     def test_quiet_prints_only_errors(self):
         r = run("--quiet", self.good, self.broken)
         self.assertEqual(r.returncode, 1)
