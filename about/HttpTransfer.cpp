@@ -175,7 +175,7 @@ bool FileDownload::Commit() {
     const QDir folder(request_.folder);
     const auto taken = [&](const QString& name) {
         const QFileInfo info(folder.filePath(name));
-        return info.exists() || info.isSymLink();
+        return info.exists() || info.isSymLink() || request_.reservedNames.contains(name);
     };
     // The rename never replaces a file; when one of the chosen name appeared meanwhile,
     // the next free name is tried.

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -61,9 +62,9 @@ private:
 
 // One update download into a folder. The body is streamed into a hidden temporary file
 // there; only a complete body of at most `maxBytes` (and, when a SHA-256 is given, with
-// that digest) is kept, under the wanted name or, when a file of that name exists, the
-// first free "name (1).ext". Nothing is ever written over an existing file. A failed or
-// cancelled download removes its temporary file.
+// that digest) is kept, under the wanted name or, when a file of that name exists or the
+// name is one of `reservedNames`, the first free "name (1).ext". Nothing is ever written
+// over an existing file. A failed or cancelled download removes its temporary file.
 class FileDownload : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +75,7 @@ public:
         qint64 maxBytes = qint64(1) << 30;
         std::chrono::milliseconds idleTimeout{30'000};  // no data for this long: failure
         QByteArray sha256;  // expected digest as hexadecimal text; empty: not checked
+        QStringList reservedNames;  // names the file never takes: the program's own files
     };
     enum class State { Running, Saved, Cancelled, Failed };
     enum class Failure {

@@ -761,6 +761,36 @@ TEST_F(UpdateDownload, LongNamesAreElidedInMessagesButKeptInTheFile) {
     EXPECT_TRUE(server_.requests.last().endsWith(longName.toUtf8()));
 }
 
+TEST_F(UpdateDownload, TheProgramsOwnFileNamesAreNeverTakenAlsoWhenNoSuchFileExistsYet) {
+    // A download named Vistrel.ini became the settings file that the next start read.
+    const QByteArray body(1000, 'p');
+    const struct {
+        const char* fileName;
+        const char* savedAs;
+    } cases[] = {
+        {"Vistrel.ini", "Vistrel (1).ini"},                    // the settings file beside the program
+        {"Help.chm", "Help (1).chm"},                          // the help
+        {"TVistrel_Form.lock", "TVistrel_Form (1).lock"},      // named by the window: its lock
+        {"station.ini", "station (1).ini"},                    // named by the window: its settings file
+        {"vistrel.ini", "vistrel.ini"},                        // another name: taken as it is
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        server_.SetJson(kIndexPath, Index(c.fileName, "4.0.0.0"));
+        server_.Set("/NAS_file_Share/Vistrel/" + QByteArray(c.fileName), {200, body});
+        AboutBoxOptions options = Options(server_.BaseUrl());
+        options.executableFolder = folder.path();
+        options.programFileNames = {QStringLiteral("TVistrel_Form.lock"), QStringLiteral("station.ini")};
+        TAboutBox box(state_, nullptr, options);
+        ASSERT_TRUE(box.get_onlin_info2());
+        dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
+        box.Action_check_for_updateExecute();
+        EXPECT_EQ(EntriesOf(folder.path()), QStringList{QString::fromUtf8(c.savedAs)}) << c.fileName;
+        EXPECT_EQ(ReadAll(QDir(folder.path()).filePath(QString::fromUtf8(c.savedAs))), body) << c.fileName;
+    }
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
 // --- web page ---
 
 TEST_F(UpdateCheck, WebButtonOpensTheIndexPageOrTheDefault) {
