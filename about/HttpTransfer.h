@@ -23,6 +23,9 @@ class QTemporaryFile;
 
 namespace vistrel {
 
+// The most a download holds in memory between the network and its file.
+inline constexpr qint64 kDownloadReadBuffer = qint64(1) << 20;
+
 // True when a redirect from `from` to `to` may be followed: same scheme, host and port.
 bool IsSameOrigin(const QUrl& from, const QUrl& to);
 
@@ -65,6 +68,8 @@ private:
 // that digest) is kept, under the wanted name or, when a file of that name exists or the
 // name is one of `reservedNames`, the first free "name (1).ext". Nothing is ever written
 // over an existing file. A failed or cancelled download removes its temporary file.
+// What arrives waits in a buffer of kDownloadReadBuffer bytes at most: while the file
+// takes it more slowly than the server sends, the server is held back.
 class FileDownload : public QObject {
     Q_OBJECT
 public:

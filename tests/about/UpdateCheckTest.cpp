@@ -18,12 +18,19 @@
 
 #include "QStringPrinter.h"
 
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "AboutBox.h"
 #include "AboutState.h"
+#include "HttpTransfer.h"
 #include "LoopbackHttpServer.h"
+#include "StreamingHttpServer.h"
 #include "RecordingDesktop.h"
 #include "RecordingDialogs.h"
 #include "UpdateIndex.h"
@@ -789,6 +796,40 @@ TEST_F(UpdateDownload, TheProgramsOwnFileNamesAreNeverTakenAlsoWhenNoSuchFileExi
         EXPECT_EQ(ReadAll(QDir(folder.path()).filePath(QString::fromUtf8(c.savedAs))), body) << c.fileName;
     }
     EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST(FileDownloadBuffer, DataArrivingFasterThanTheFileTakesItWaitsInABoundedBuffer) {
+    // A server sending as fast as the loopback goes, and a file that first stalls for a
+    // second, then takes 50 MB/s: a fast server's gigabyte once piled up in memory. What
+    // the server has sent and the file has not yet taken lies in the two sockets' buffers
+    // (the kernel's, a few MB on a loopback) and in the download's own, bounded one.
+    constexpr qint64 kBody = qint64(96) << 20;
+    constexpr qint64 kMostInFlight = qint64(48) << 20;
+    testing::StreamingHttpServer server(kBody);
+    QTemporaryDir folder;
+    FileDownload::Request request;
+    request.url = QUrl(server.BaseUrl() + QStringLiteral("big.bin"));
+    request.folder = folder.path();
+    request.fileName = QStringLiteral("big.bin");
+    request.idleTimeout = std::chrono::seconds(60);
+    FileDownload download(request);
+    qint64 mostInFlight = 0;
+    qint64 written = 0;  // before the piece just read, which was all in memory at once
+    QObject::connect(&download, &FileDownload::progress, [&](qint64 received, qint64) {
+        mostInFlight = std::max(mostInFlight, server.Sent() - written);
+        const auto delay = written == 0 && received > 0 ? std::chrono::microseconds(1'000'000)
+                                                        : std::chrono::microseconds((received - written) / 50);
+        std::this_thread::sleep_for(delay);
+        mostInFlight = std::max(mostInFlight, server.Sent() - written);
+        written = received;
+    });
+    QEventLoop loop;
+    QObject::connect(&download, &FileDownload::finished, &loop, &QEventLoop::quit);
+    download.Start();
+    if (download.CurrentState() == FileDownload::State::Running) loop.exec();
+    ASSERT_EQ(download.CurrentState(), FileDownload::State::Saved);
+    EXPECT_EQ(QFileInfo(download.SavedPath()).size(), kBody);
+    EXPECT_LT(mostInFlight, kMostInFlight);
 }
 
 // --- web page ---
