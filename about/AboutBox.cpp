@@ -23,6 +23,7 @@
 #include "Dialogs.h"
 #include "DownloadProgress.h"
 #include "FileVersion.h"
+#include "Help.h"
 #include "HttpTransfer.h"
 #include "MainIcon.h"
 #include "DownloadName.h"
@@ -76,6 +77,15 @@ QString DownloadFailureReason(FileDownload::Failure failure, qint64 maxBytes) {
     default:
         return {};
     }
+}
+
+// The names a download never takes: files the program reads beside itself, which a
+// download of that name would become (a settings file that does not exist yet, say).
+QStringList ProgramFileNames(const AboutBoxOptions& options) {
+    QStringList names = options.programFileNames;
+    names << QFileInfo(options.executablePath).completeBaseName() + QStringLiteral(".ini")
+          << QStringLiteral("Vistrel.ini") << QString(kHelpFileName);
+    return names;
 }
 
 }  // namespace
@@ -276,6 +286,7 @@ void TAboutBox::Action_check_for_updateExecute() {
     request.maxBytes = options_.downloadMaxBytes;
     request.idleTimeout = options_.downloadIdleTimeout;
     request.sha256 = sha256.trimmed().toLatin1();
+    request.reservedNames = ProgramFileNames(options_);
 
     downloading_ = true;
     SpeedButton_download->setEnabled(false);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -33,6 +34,10 @@ struct AboutBoxOptions {
     std::chrono::milliseconds indexTimeout{10'000};
     std::chrono::milliseconds downloadIdleTimeout{30'000};
     qint64 downloadMaxBytes = 0;  // 0: the build's VISTREL_UPDATE_MAX_BYTES
+    // Names of other files the program reads (the main window's settings file and
+    // lock), which a download never takes: it is saved as "name (1).ext" instead. The
+    // box adds the executable's settings file (<name>.ini), Vistrel.ini and Help.chm.
+    QStringList programFileNames;
 };
 
 class TAboutBox : public QDialog {

@@ -18,13 +18,12 @@ namespace vistrel {
 
 namespace {
 
-constexpr QLatin1StringView kHelpFile("Help.chm");
 constexpr QLatin1StringView kNotFound(" Help.chm not found.");
 
 // Help.chm in the first folder that has it; empty when none does.
 QString FindHelpFile(const QStringList& folders) {
     for (const QString& folder : folders) {
-        const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(kHelpFile));
+        const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(kHelpFileName));
         if (QFileInfo(path).isFile()) return path;
     }
     return {};

@@ -14,6 +14,9 @@ class QWidget;
 
 namespace vistrel {
 
+// The help file's name.
+inline constexpr QLatin1StringView kHelpFileName("Help.chm");
+
 struct HelpOptions {
     QString folder;  // where Help.chm lies; empty: the executable's folder
     // The X display on which an earlier viewer window is closed first.

@@ -109,6 +109,11 @@ void FileDownload::Start() {
     request.setRawHeader("Accept-Encoding", "identity");
     manager_ = std::make_unique<QNetworkAccessManager>();
     reply_ = manager_->get(request);
+    // Without a limit, Qt's network thread reads the socket as fast as the server sends
+    // and queues it all for this thread, which also writes the file: a fast server's
+    // gigabyte was held in memory. With it, the network thread stops reading (and the
+    // server's sending stalls) until this thread has taken what is waiting.
+    reply_->setReadBufferSize(kDownloadReadBuffer);
     const QUrl origin = request_.url;
     connect(reply_, &QNetworkReply::redirected, this, [this, origin](const QUrl& target) {
         if (IsSameOrigin(origin, origin.resolved(target)))
@@ -175,7 +180,7 @@ bool FileDownload::Commit() {
     const QDir folder(request_.folder);
     const auto taken = [&](const QString& name) {
         const QFileInfo info(folder.filePath(name));
-        return info.exists() || info.isSymLink();
+        return info.exists() || info.isSymLink() || request_.reservedNames.contains(name);
     };
     // The rename never replaces a file; when one of the chosen name appeared meanwhile,
     // the next free name is tried.

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -21,6 +22,9 @@ class QNetworkReply;
 class QTemporaryFile;
 
 namespace vistrel {
+
+// The most a download holds in memory between the network and its file.
+inline constexpr qint64 kDownloadReadBuffer = qint64(1) << 20;
 
 // True when a redirect from `from` to `to` may be followed: same scheme, host and port.
 bool IsSameOrigin(const QUrl& from, const QUrl& to);
@@ -61,9 +65,11 @@ private:
 
 // One update download into a folder. The body is streamed into a hidden temporary file
 // there; only a complete body of at most `maxBytes` (and, when a SHA-256 is given, with
-// that digest) is kept, under the wanted name or, when a file of that name exists, the
-// first free "name (1).ext". Nothing is ever written over an existing file. A failed or
-// cancelled download removes its temporary file.
+// that digest) is kept, under the wanted name or, when a file of that name exists or the
+// name is one of `reservedNames`, the first free "name (1).ext". Nothing is ever written
+// over an existing file. A failed or cancelled download removes its temporary file.
+// What arrives waits in a buffer of kDownloadReadBuffer bytes at most: while the file
+// takes it more slowly than the server sends, the server is held back.
 class FileDownload : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +80,7 @@ public:
         qint64 maxBytes = qint64(1) << 30;
         std::chrono::milliseconds idleTimeout{30'000};  // no data for this long: failure
         QByteArray sha256;  // expected digest as hexadecimal text; empty: not checked
+        QStringList reservedNames;  // names the file never takes: the program's own files
     };
     enum class State { Running, Saved, Cancelled, Failed };
     enum class Failure {

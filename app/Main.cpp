@@ -49,6 +49,9 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
       settingsPath_(options_.settingsPath.isEmpty() ? ChosenSettingsPath() : options_.settingsPath),
       instanceLock_(options_.instanceLockFolder),
       camera_(std::make_unique<CameraControls>(cameraWindow_)) {
+    // An update download never takes the name of the settings file or of the lock.
+    options_.about.programFileNames << QFileInfo(settingsPath_).fileName()
+                                    << QFileInfo(instanceLock_.FilePath()).fileName();
     setObjectName(QStringLiteral("Vistrel_Form"));
     setWindowTitle(QStringLiteral("Vistrel_Form"));
     BuildLayout();

@@ -2,15 +2,11 @@
 // picture files.
 
 #include "AboutBox.h"
-#include "CameraControls.h"
+#include "CommandLine.h"
 #include "ErrorReport.h"
-#include "FramePump.h"
 #include "GlossyStyle.h"
 #include "Main.h"
 #include "MainIcon.h"
-
-#include <QStringList>
-#include <QTimer>
 
 int main(int argc, char** argv) {
     vistrel::TVistrelApplication app(argc, argv);
@@ -26,16 +22,9 @@ int main(int argc, char** argv) {
     // the start; Version shows boxes of its own on the same state.
     vistrel::CreateStartupAboutBox(Vistrel_Form.About(), &Vistrel_Form);
 
-    // Pictures given on the command line (the desktop's "Open With" for the picture
-    // types of the desktop entry) arrive as files dropped on the window, in place of
-    // the stored camera.
-    const QStringList pictures = QApplication::arguments().mid(1);
-    if (!pictures.isEmpty()) {
-        Vistrel_Form.Camera().RestoreStoredCamera(-1, -1);
-        QTimer::singleShot(0, &Vistrel_Form, [&Vistrel_Form, pictures] {
-            Vistrel_Form.Pump().HandleFileDrop(int(pictures.size()), pictures.constFirst());
-        });
-    }
+    // Pictures given on the command line arrive as files dropped on the window, in
+    // place of the stored camera. The application has taken its own options out of argv.
+    vistrel::OpenCommandLinePictures(Vistrel_Form, vistrel::CommandLinePictures(argc, argv));
 
     Vistrel_Form.show();
     return app.exec();

@@ -47,7 +47,9 @@ QMessageBox::StandardButton QtDialogs::Confirm(const QString& text, QMessageBox:
 std::optional<QString> QtDialogs::OpenPicture(QWidget* parent, const QString& currentFile,
                                               const QStringList& nameFilters) {
     QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Any typed name is taken: Qt neither lists nor finds a file whose name is not UTF-8,
+    // and would refuse its typed name as "not found"; the caller looks the name up.
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(nameFilters);
     if (!currentFile.isEmpty()) dialog.selectFile(currentFile);

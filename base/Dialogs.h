@@ -23,8 +23,10 @@ public:
     // (QMessageBox::Cancel when the box is closed otherwise).
     virtual QMessageBox::StandardButton Confirm(const QString& text,
                                                 QMessageBox::StandardButtons buttons) = 0;
-    // The open-picture dialog: returns the confirmed file, or nothing when cancelled.
-    // `nameFilters` are Qt file-dialog filters such as "Pictures (*.png *.jpg)".
+    // The open-picture dialog: returns the confirmed file, or nothing when cancelled. A
+    // typed name comes back as typed, also when no file of that name exists (the caller
+    // looks it up and reports it). `nameFilters` are Qt file-dialog filters such as
+    // "Pictures (*.png *.jpg)".
     virtual std::optional<QString> OpenPicture(QWidget* parent, const QString& currentFile,
                                                const QStringList& nameFilters) = 0;
     // A one-line text asked for in a modal box with OK and Cancel, `proposal` filled in:

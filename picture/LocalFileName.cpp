@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -63,6 +65,35 @@ QByteArray EntryShownAs(const QByteArray& folder, const QString& shown) {
         }
     }
     return matches == 1 ? found : QByteArray();
+}
+
+// "\xNN" for one byte.
+QString EscapedByte(unsigned byte) { return QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0')); }
+
+int HexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+// The name whose \xNN escapes are the bytes they stand for: the reverse of
+// PrintableFileName.
+QString UnescapedFileName(const QString& name) {
+    QByteArray bytes;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i + 3 < name.size(); ++i) {
+        if (name[i] != QLatin1Char('\\') || name[i + 1] != QLatin1Char('x')) continue;
+        const int high = HexDigit(name[i + 2]), low = HexDigit(name[i + 3]);
+        if (high < 0 || low < 0) continue;
+        bytes += EncodeFileName(name.mid(runStart, i - runStart));
+        bytes += char(high * 16 + low);
+        runStart = i + 4;
+        i += 3;
+    }
+    bytes += EncodeFileName(name.mid(runStart));
+    return DecodeFileName(bytes);
 }
 
 }  // namespace
@@ -129,6 +160,46 @@ QString ResolveDecodedFileName(const QString& name) {
 bool FileNameExists(const QString& name) {
     struct stat info {};
     return !name.isEmpty() && ::stat(EncodeFileName(name).constData(), &info) == 0;
+}
+
+QString PrintableFileName(const QString& name) {
+    QString shown;
+    shown.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool paired = i > 0 && name[i - 1].isHighSurrogate();
+        if (IsEscapedByte(name[i]) && !paired)
+            shown += EscapedByte(c - kEscapeBase);
+        else if (c < 0x20 || c == 0x7F)
+            shown += EscapedByte(c);
+        else if (c >= 0x80 && c < 0xA0)  // C1 controls, as their UTF-8 bytes
+            shown += EscapedByte(0xC2) + EscapedByte(c);
+        else
+            shown += name[i];
+    }
+    return shown;
+}
+
+QString ResolveTypedFileName(const QString& name) {
+    if (FileNameExists(name)) return name;
+    const QString decoded = ResolveDecodedFileName(name);
+    if (decoded != name) return decoded;
+    const QString unescaped = UnescapedFileName(name);
+    return FileNameExists(unescaped) ? unescaped : name;
+}
+
+QString MakeFolders(const QString& path) {
+    const QByteArray bytes = EncodeFileName(path);
+    // Each folder on the way, from the top: one that exists already is fine.
+    for (qsizetype end = 1; end <= bytes.size(); ++end) {
+        if (end < bytes.size() && bytes[end] != '/') continue;
+        if (::mkdir(bytes.left(end).constData(), 0777) != 0 && errno != EEXIST)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    struct stat info {};
+    if (::stat(bytes.constData(), &info) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(info.st_mode)) return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    return {};
 }
 
 }  // namespace vistrel

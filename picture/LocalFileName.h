@@ -34,4 +34,18 @@ QString ResolveDecodedFileName(const QString& name);
 // True when `name` exists (a link counts as its target).
 bool FileNameExists(const QString& name);
 
+// `name` as text a terminal or a report can carry: each byte that is not UTF-8 and each
+// control character as \xNN (lower-case hexadecimal), the rest as it is.
+QString PrintableFileName(const QString& name);
+
+// A name typed by the operator where a file dialog could not list the file: as typed
+// when a file of that name exists; otherwise with its U+FFFD resolved as
+// ResolveDecodedFileName does, or with its \xNN escapes (the form PrintableFileName
+// prints) turned into their bytes, whichever names an existing file. Else as typed.
+QString ResolveTypedFileName(const QString& name);
+
+// Creates the folder `path` and the folders leading to it that do not exist yet. Empty
+// on success, else the system's reason.
+QString MakeFolders(const QString& path);
+
 }  // namespace vistrel

@@ -38,16 +38,16 @@ QByteArray FormatFromExtension(const QString& path) {
 }
 
 [[noreturn]] void ThrowCannotOpen(const QString& path, const QString& reason) {
-    throw PictureLoadError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason).toStdString());
+    throw PictureLoadError(QStringLiteral("Cannot open file \"%1\". %2").arg(PrintableFileName(path), reason).toStdString());
 }
 
 [[noreturn]] void ThrowDecodeFailure(const QString& path) {
-    throw PictureLoadError(QStringLiteral("Loading bitmap failed (%1).").arg(path).toStdString());
+    throw PictureLoadError(QStringLiteral("Loading bitmap failed (%1).").arg(PrintableFileName(path)).toStdString());
 }
 
 [[noreturn]] void ThrowTooLarge(const QString& path, const QSize& size) {
     throw PictureLoadError(QStringLiteral("Loading bitmap failed (%1): picture too large (%2 x %3)")
-                               .arg(path)
+                               .arg(PrintableFileName(path))
                                .arg(size.width())
                                .arg(size.height())
                                .toStdString());
@@ -55,7 +55,7 @@ QByteArray FormatFromExtension(const QString& path) {
 
 [[noreturn]] void ThrowCutShort(const QString& path) {
     throw PictureLoadError(
-        QStringLiteral("Loading bitmap failed (%1): the file ends before the picture does").arg(path).toStdString());
+        QStringLiteral("Loading bitmap failed (%1): the file ends before the picture does").arg(PrintableFileName(path)).toStdString());
 }
 
 // What a file that is not a regular one is, for the message.

@@ -43,7 +43,8 @@ public:
 //                                            when a JPEG or BMP file was cut short (its
 //                                            reader would fill in what is missing),
 //   Loading bitmap failed (<path>).          when its content cannot be decoded.
-// `maxPixels` <= 0: no pixel budget (the decoder's memory limit still applies).
+// `maxPixels` <= 0: no pixel budget (the decoder's memory limit still applies). <path>
+// is shown as PrintableFileName gives it.
 QImage LoadPicture(const QString& path, qint64 maxPixels = kDefaultMaxPicturePixels);
 
 // The size a picture of `size` is reduced to: at most kMaxPictureSide on each side,

@@ -1,7 +1,8 @@
 #pragma once
-// Files written whole or not at all: into a temporary file beside the target, flushed,
-// then renamed over it (QSaveFile), so that a full disk or a crash never leaves half a
-// file. Used for every output the inspector and the saved results write.
+// Files written whole or not at all: into a temporary file beside the target, flushed
+// to the disk, then renamed over it (as QSaveFile does, on the name's own bytes), so that
+// a full disk or a crash never leaves half a file. A symbolic link is followed to the
+// file it names. Used for every output the inspector and the saved results write.
 
 #include <QByteArray>
 #include <QImage>

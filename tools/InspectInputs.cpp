@@ -8,11 +8,14 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vistrel::inspect {
 
@@ -29,78 +32,146 @@ const QSet<QString>& PictureSuffixes() {
     return suffixes;
 }
 
-// The picture files in `folder` (and, with `recursive`, its subfolders). Read with
-// readdir rather than Qt's iterators: Qt cannot name entries whose names are not UTF-8,
-// and skips them. Each folder is read once, so links that lead back up end there.
-// Folders that cannot be read are added to `problems`.
-QStringList PicturesIn(const QString& folder, bool recursive, std::set<std::pair<dev_t, ino_t>>& seen,
-                       QStringList& problems) {
-    QStringList found;
-    struct stat self {};
-    if (::stat(EncodeFileName(folder).constData(), &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second)
-        return found;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(EncodeFileName(folder).constData()), ::closedir);
-    if (!dir) {
-        problems << QString("cannot read the folder \"%1\": %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
-        return found;
-    }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        const QString path = QDir::cleanPath(folder + '/' + DecodeFileName(name));
-        struct stat info {};
-        if (::stat(EncodeFileName(path).constData(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            if (recursive) found << PicturesIn(path, recursive, seen, problems);
-        } else if (PictureSuffixes().contains(QFileInfo(path).suffix().toLower())) {
-            found << path;
-        }
-    }
-    return found;
+using FolderId = std::pair<dev_t, ino_t>;
+
+// What `path` is, following links; nothing when it does not exist.
+std::optional<struct stat> StatusOf(const QString& path) {
+    struct stat info {};
+    if (::stat(EncodeFileName(path).constData(), &info) != 0) return std::nullopt;
+    return info;
 }
 
-QString MarkedName(const QFileInfo& picture) { return picture.completeBaseName() + ".marked.png"; }
+bool IsFolder(const QString& path) {
+    const std::optional<struct stat> info = StatusOf(path);
+    return info && S_ISDIR(info->st_mode);
+}
 
-// The path a file would have after symbolic links of its folder are resolved: what two
-// names must share to be the same file, also for files that do not exist yet.
-QString ResolvedPath(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists()) {
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty()) return canonical;
+struct FoundPicture {
+    QString path;   // the given folder's path with the part below it
+    QString below;  // the part below the given folder: "sub/a.png"
+};
+
+// One walk through a given folder and, when recursive, its subfolders. Read with
+// readdir rather than Qt's iterators: Qt cannot name entries whose names are not UTF-8,
+// and skips them. Each folder is read once, so links that lead back up end there.
+class FolderWalk {
+public:
+    FolderWalk(bool recursive, std::optional<FolderId> outputFolder, InspectionPlan& plan)
+        : recursive_(recursive), outputFolder_(outputFolder), plan_(plan) {}
+
+    std::vector<FoundPicture> PicturesIn(const QString& folder) {
+        std::vector<FoundPicture> found;
+        seen_.clear();  // each given folder is read whole, also when another one holds it
+        Read(folder, QString(), found);
+        return found;
     }
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + '/' + info.fileName());
+
+private:
+    void Read(const QString& folder, const QString& below, std::vector<FoundPicture>& found) {
+        const std::optional<struct stat> self = StatusOf(folder);
+        if (!self || !seen_.insert({self->st_dev, self->st_ino}).second) return;
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(EncodeFileName(folder).constData()), ::closedir);
+        if (!dir) {
+            plan_.problems << QString("cannot read the folder \"%1\": %2")
+                                  .arg(PrintableFileName(folder), QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const QByteArray bytes(entry->d_name);
+            if (bytes == "." || bytes == "..") continue;
+            const QString name = DecodeFileName(bytes);
+            const QString path = QDir::cleanPath(folder + '/' + name);
+            const QString relative = below.isEmpty() ? name : below + '/' + name;
+            const std::optional<struct stat> info = StatusOf(path);
+            if (!info) continue;
+            if (S_ISDIR(info->st_mode)) {
+                if (!recursive_) continue;
+                if (outputFolder_ == FolderId{info->st_dev, info->st_ino}) {
+                    NoteOutputSkipped(path);
+                    continue;
+                }
+                Read(path, relative, found);
+            } else if (PictureSuffixes().contains(QFileInfo(name).suffix().toLower())) {
+                found.push_back({path, relative});
+            }
+        }
+    }
+
+    void NoteOutputSkipped(const QString& path) {
+        if (outputNoted_) return;
+        outputNoted_ = true;
+        plan_.notes << QString("the output folder \"%1\" is not read as input").arg(PrintableFileName(path));
+    }
+
+    bool recursive_;
+    std::optional<FolderId> outputFolder_;
+    InspectionPlan& plan_;
+    std::set<FolderId> seen_;
+    bool outputNoted_ = false;
+};
+
+QString MarkedName(const QString& picture) { return QFileInfo(picture).completeBaseName() + ".marked.png"; }
+
+std::optional<QByteArray> RealPath(const QByteArray& path) {
+    char* real = ::realpath(path.isEmpty() ? "." : path.constData(), nullptr);
+    if (real == nullptr) return std::nullopt;
+    QByteArray resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+QByteArray WorkingFolder() {
+    const std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), std::free);
+    return cwd ? QByteArray(cwd.get()) : QByteArray("/");
+}
+
+// The path a file would have after symbolic links of its folders are resolved: what two
+// names must share to be the same file, also for files (and folders) that do not exist
+// yet: the part that exists is resolved, the rest is added to it.
+QString ResolvedPath(const QString& path) {
+    QByteArray existing = EncodeFileName(path);
+    if (!existing.startsWith('/')) existing = WorkingFolder() + '/' + existing;
+    QByteArray rest;
+    while (true) {
+        if (const std::optional<QByteArray> real = RealPath(existing))
+            return QDir::cleanPath(DecodeFileName(*real + rest));
+        const qsizetype slash = existing.lastIndexOf('/');
+        if (slash <= 0) return QDir::cleanPath(DecodeFileName(existing + rest));
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
 }
 
 }  // namespace
 
 InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const QString& outputFolder) {
     InspectionPlan plan;
+    std::optional<FolderId> outputId;
+    if (!outputFolder.isEmpty())
+        if (const std::optional<struct stat> info = StatusOf(outputFolder); info && S_ISDIR(info->st_mode))
+            outputId = FolderId{info->st_dev, info->st_ino};
     const QDir output(outputFolder);
+    FolderWalk walk(recursive, outputId, plan);
     for (const QString& input : inputs) {
-        const QFileInfo info(input);
-        if (!info.isDir()) {
+        if (!IsFolder(input)) {
             // Files (and names that do not exist) are inspected as given; the loader
             // reports what is wrong with them.
-            plan.pictures.push_back({input, outputFolder.isEmpty() ? QString() : output.filePath(MarkedName(info))});
+            plan.pictures.push_back({input, outputFolder.isEmpty() ? QString() : output.filePath(MarkedName(input))});
             continue;
         }
-        std::set<std::pair<dev_t, ino_t>> seen;
-        QStringList found = PicturesIn(QDir::cleanPath(input), recursive, seen, plan.problems);
-        const QDir folder(input);
-        std::sort(found.begin(), found.end(), [&](const QString& a, const QString& b) {
-            return folder.relativeFilePath(a).compare(folder.relativeFilePath(b), Qt::CaseSensitive) < 0;
+        std::vector<FoundPicture> found = walk.PicturesIn(QDir::cleanPath(input));
+        std::sort(found.begin(), found.end(), [](const FoundPicture& a, const FoundPicture& b) {
+            return a.below.compare(b.below, Qt::CaseSensitive) < 0;
         });
-        if (found.isEmpty()) plan.problems << QString("no pictures in folder \"%1\"").arg(input);
-        for (const QString& path : found) {
+        if (found.empty()) plan.problems << QString("no pictures in folder \"%1\"").arg(PrintableFileName(input));
+        for (const FoundPicture& picture : found) {
             QString marked;
             if (!outputFolder.isEmpty()) {
-                const QString relative = folder.relativeFilePath(path);
-                const QString sub = QFileInfo(relative).path();
-                marked = output.filePath((sub == "." ? QString() : sub + '/') + MarkedName(QFileInfo(path)));
+                const qsizetype slash = picture.below.lastIndexOf('/');
+                const QString sub = slash < 0 ? QString() : picture.below.left(slash + 1);
+                marked = output.filePath(sub + MarkedName(picture.below));
             }
-            plan.pictures.push_back({path, marked});
+            plan.pictures.push_back({picture.path, marked});
         }
     }
     // The same picture given twice (a file and its folder, say) is inspected once.
@@ -109,7 +180,7 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
     for (PlannedPicture& p : plan.pictures) {
         // A name that does not exist is kept each time: the loader reports it.
         const QString resolved = ResolvedPath(p.file);
-        if (seen.contains(resolved) && QFileInfo::exists(p.file)) continue;
+        if (seen.contains(resolved) && FileNameExists(p.file)) continue;
         seen.insert(resolved);
         unique.push_back(std::move(p));
     }
@@ -121,8 +192,8 @@ namespace {
 
 // Only regular files are replaced: a device, a pipe or a folder of that name is refused.
 bool IsReplaceable(const QString& path) {
-    const QFileInfo info(path);
-    return !info.exists() || info.isFile();
+    const std::optional<struct stat> info = StatusOf(path);
+    return !info || S_ISREG(info->st_mode);
 }
 
 }  // namespace
@@ -134,19 +205,23 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
     for (const PlannedPicture& p : plan.pictures) {
         if (p.markedPath.isEmpty()) continue;
         const QString target = ResolvedPath(p.markedPath);
+        const QString file = PrintableFileName(p.file), marked = PrintableFileName(p.markedPath);
         if (inputs.contains(target))
-            return QString("the marked copy of \"%1\" would replace the input \"%2\"").arg(p.file, p.markedPath);
-        if (!IsReplaceable(p.markedPath)) return QString("\"%1\" exists and is not a regular file").arg(p.markedPath);
+            return QString("the marked copy of \"%1\" would replace the input \"%2\"").arg(file, marked);
+        if (!IsReplaceable(p.markedPath)) return QString("\"%1\" exists and is not a regular file").arg(marked);
         if (writers.contains(target))
-            return QString("\"%1\" and \"%2\" would both be written to \"%3\"").arg(writers[target], p.file, p.markedPath);
+            return QString("\"%1\" and \"%2\" would both be written to \"%3\"")
+                .arg(PrintableFileName(writers[target]), file, marked);
         writers.insert(target, p.file);
     }
     if (!reportPath.isEmpty() && reportPath != "-") {
         const QString target = ResolvedPath(reportPath);
-        if (inputs.contains(target)) return QString("the report would replace the input \"%1\"").arg(reportPath);
+        const QString report = PrintableFileName(reportPath);
+        if (inputs.contains(target)) return QString("the report would replace the input \"%1\"").arg(report);
         if (writers.contains(target))
-            return QString("the report \"%1\" would replace the marked copy of \"%2\"").arg(reportPath, writers[target]);
-        if (!IsReplaceable(reportPath)) return QString("the report \"%1\" exists and is not a regular file").arg(reportPath);
+            return QString("the report \"%1\" would replace the marked copy of \"%2\"")
+                .arg(report, PrintableFileName(writers[target]));
+        if (!IsReplaceable(reportPath)) return QString("the report \"%1\" exists and is not a regular file").arg(report);
     }
     return {};
 }

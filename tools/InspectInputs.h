@@ -1,6 +1,9 @@
 #pragma once
 // The pictures a batch inspects and the files it will write, planned before any work so
 // that nothing the user gave as input is ever written over.
+//
+// Names keep the bytes the file system gives them (LocalFileName.h): every look at the
+// file system here goes through those bytes.
 
 #include <QString>
 #include <QStringList>
@@ -16,12 +19,16 @@ struct PlannedPicture {
 struct InspectionPlan {
     std::vector<PlannedPicture> pictures;
     QStringList problems;  // inputs that are neither pictures nor folders: reported, not fatal
+    QStringList notes;     // what the reading left out on purpose (the output folder)
 };
 
 // Expands the inputs: files as given, folders to the picture files directly in them
 // (with `recursive`, in their subfolders too), sorted by name. With an output folder, a
-// picture found at SUB/NAME.EXT under a given folder is written to
-// OUTPUT/SUB/NAME.marked.png; a picture given by itself to OUTPUT/NAME.marked.png.
+// picture found at SUB/NAME.EXT below a given folder is written to
+// OUTPUT/SUB/NAME.marked.png, whatever the given folder's own path (relative, absolute,
+// with ".."); a picture given by itself to OUTPUT/NAME.marked.png. The output folder,
+// when it lies inside a given folder, is not read (the marked copies of an earlier run
+// are not pictures to inspect): one note says so.
 InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const QString& outputFolder);
 
 // Why the plan cannot be carried out (an output that would replace an input, two

@@ -2,13 +2,14 @@
 // verdict over picture files and folders without a window, prints a line a picture and a
 // summary, and writes marked pictures and a report where asked.
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <omp.h>
 #include <thread>
@@ -36,8 +37,9 @@ struct Outcome {
 };
 
 QString WriteMarkedPicture(const QString& path, const QImage& frame) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QString("Cannot create the folder \"%1\".").arg(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).path();
+    if (const QString reason = MakeFolders(folder); !reason.isEmpty())
+        return QString("Cannot create the folder \"%1\". %2").arg(PrintableFileName(folder), reason);
     return WritePngWhole(path, frame);
 }
 
@@ -59,8 +61,11 @@ Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options)
     return outcome;
 }
 
+// A file name as the lines and the reports show it (bytes that are not UTF-8 escaped).
+std::string Shown(const QString& file) { return PrintableFileName(file).toStdString(); }
+
 std::string PictureLine(const QString& file, const InspectionResult& r) {
-    std::string line = file.toStdString() + ": ";
+    std::string line = Shown(file) + ": ";
     if (r.verdict == Verdict::Error) return line + "error: " + r.error;
     const long listed = long(r.blemishes.size());
     line += std::to_string(r.width) + "x" + std::to_string(r.height) + ", marked " + std::to_string(r.marked) + ", " +
@@ -71,6 +76,34 @@ std::string PictureLine(const QString& file, const InspectionResult& r) {
     if (!r.reasons.empty()) line += ": " + JoinedReasons(r);
     return line;
 }
+
+// Standard output is buffered: what it could not take (a full disk, a closed pipe) is
+// known when a large write goes past the buffer or, at the latest, when it is flushed,
+// and named on standard error once.
+class StandardOutput {
+public:
+    bool Write(const QByteArray& bytes) {
+        errno = 0;
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size())) return true;
+        return Failed(errno);
+    }
+    bool Flush() {
+        errno = 0;
+        if (std::fflush(stdout) != 0) return Failed(errno);
+        return !std::ferror(stdout) || Failed(0);
+    }
+
+private:
+    bool Failed(int error) {
+        if (!reported_)
+            std::fprintf(stderr, "vistrel-inspect: cannot write to standard output: %s\n",
+                         error != 0 ? std::strerror(error) : "a write failed");
+        reported_ = true;
+        return false;
+    }
+
+    bool reported_ = false;
+};
 
 }  // namespace
 
@@ -104,12 +137,15 @@ int main(int argc, char** argv) {
 
     // The report on standard output keeps standard output to itself.
     FILE* lines = options.reportPath == "-" ? stderr : stdout;
+    StandardOutput standardOutput;
     ProgressLine progress(!options.quiet && isatty(STDERR_FILENO), int(plan.pictures.size()));
     bool failed = false;
     for (const QString& p : plan.problems) {
         progress.Print(stderr, "vistrel-inspect: " + p.toStdString());
         failed = true;
     }
+    if (!options.quiet)
+        for (const QString& note : plan.notes) progress.Print(stderr, "vistrel-inspect: " + note.toStdString());
 
     // Workers take the pictures in turn; the results are printed in the order given.
     const std::size_t count = plan.pictures.size();
@@ -149,7 +185,7 @@ int main(int argc, char** argv) {
         summary.Add(o.result.verdict);
         if (o.result.verdict == Verdict::Error) failed = true;
         if (o.result.verdict == Verdict::Error && options.quiet)
-            std::fprintf(stderr, "%s: %s\n", qUtf8Printable(file), o.result.error.c_str());
+            std::fprintf(stderr, "%s: %s\n", Shown(file).c_str(), o.result.error.c_str());
         else if (!options.quiet)
             progress.Print(lines, PictureLine(file, o.result));
         if (!o.outputError.isEmpty()) {
@@ -164,12 +200,12 @@ int main(int argc, char** argv) {
         QByteArray report;
         if (options.reportPath.endsWith(".csv", Qt::CaseInsensitive)) {
             std::string csv = CsvHeader();
-            for (std::size_t i = 0; i < count; ++i) csv += CsvRow(plan.pictures[i].file.toStdString(), outcomes[i].result);
+            for (std::size_t i = 0; i < count; ++i) csv += CsvRow(Shown(plan.pictures[i].file), outcomes[i].result);
             report = QByteArray::fromStdString(csv);
         } else {
             ReportJson pictures = ReportJson::array();
             for (std::size_t i = 0; i < count; ++i) {
-                ReportJson entry = PictureJson(plan.pictures[i].file.toStdString(), outcomes[i].result);
+                ReportJson entry = PictureJson(Shown(plan.pictures[i].file), outcomes[i].result);
                 if (!outcomes[i].outputError.isEmpty()) entry["output_error"] = outcomes[i].outputError.toStdString();
                 pictures.push_back(std::move(entry));
             }
@@ -178,12 +214,12 @@ int main(int argc, char** argv) {
             const ReportJson document = ReportDocument(
                 VISTREL_VERSION, SettingsJson(options.blur, options.threshold, options.settings), std::move(pictures),
                 summary, inputErrors);
-            // Names that are not UTF-8 must not stop the report: invalid bytes are replaced.
+            // Names are escaped already; any other text that is not UTF-8 must not stop
+            // the report: its invalid bytes are replaced.
             report = QByteArray::fromStdString(document.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n");
         }
         if (options.reportPath == "-") {
-            std::fwrite(report.constData(), 1, std::size_t(report.size()), stdout);
-            if (std::fflush(stdout) != 0) failed = true;
+            if (!standardOutput.Write(report) || !standardOutput.Flush()) failed = true;
         } else if (const QString error = WriteFileWhole(options.reportPath, report); !error.isEmpty()) {
             std::fprintf(stderr, "vistrel-inspect: %s\n", qUtf8Printable(error));
             failed = true;
@@ -193,7 +229,7 @@ int main(int argc, char** argv) {
     if (!options.quiet)
         std::fprintf(lines, "%d pictures: %d pass, %d fail, %d invalid, %d errors\n", summary.pictures, summary.pass,
                      summary.fail, summary.invalid, summary.error);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) failed = true;
+    if (!standardOutput.Flush()) failed = true;
     if (failed) return kFailure;
     return summary.fail + summary.invalid > 0 ? kRejected : kAllPass;
 }

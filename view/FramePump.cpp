@@ -21,8 +21,9 @@ QString CutDroppedPath(const QString& path) {
 bool TOpenPictureDialog::Execute() {
     const std::optional<QString> confirmed = AppDialogs().OpenPicture(window_.Window(), fileName_, NameFilters());
     if (!confirmed) return false;
-    // Qt shows bytes of a name that are not UTF-8 as U+FFFD; the file keeps its own.
-    fileName_ = ResolveDecodedFileName(*confirmed);
+    // Qt shows bytes of a name that are not UTF-8 as U+FFFD (or does not list the file,
+    // and the operator types its name, such bytes as \xNN): the file keeps its own.
+    fileName_ = ResolveTypedFileName(*confirmed);
     return true;
 }
 
@@ -98,12 +99,20 @@ void TFramePump::Loadfile1Click(QObject* /*sender*/) {
 }
 
 void TFramePump::HandleFileDrop(int fileCount, const QString& firstPath) {
+    TakeGivenFiles(fileCount, CutDroppedPath(firstPath));
+}
+
+void TFramePump::HandleCommandLineFiles(int fileCount, const QString& firstPath) {
+    TakeGivenFiles(fileCount, firstPath);
+}
+
+void TFramePump::TakeGivenFiles(int fileCount, const QString& path) {
     SourceMode = InspectionSource::DroppedFile;
     if (window_.CameraRunning()) window_.RunStopSequence();
     if (fileCount > 1) {
         AppDialogs().ShowMessage(QString::fromLatin1(kTooManyFilesDropped));
     } else {
-        DroppedFileName = CutDroppedPath(firstPath);
+        DroppedFileName = path;
         try {
             view_.SetFrame(files_.Load(DroppedFileName));
             reportedFailure_.reset();

@@ -24,6 +24,8 @@ class TForm2;
 // for the three sources.
 enum class InspectionSource { Camera = 0, DroppedFile = 1, LoadedFile = 2 };
 
+// A drop's path is taken up to this many characters, as the original program's drop
+// buffer (the Windows path limit) took it; a path given on the command line is taken whole.
 inline constexpr int kMaxDroppedPathLength = 260;
 
 // Texts shown to the operator.
@@ -79,6 +81,8 @@ public:
     void Loadfile1Click(QObject* sender);
     // A drop of `fileCount` files on the main window; `firstPath` is the first one's.
     void HandleFileDrop(int fileCount, const QString& firstPath);
+    // Files given on the command line: handled as a drop, but with the whole path.
+    void HandleCommandLineFiles(int fileCount, const QString& firstPath);
 
     TOpenPictureDialog OpenPictureDialog1;  // kept name: the "Load file" dialog
     const PictureFileSource& Files() const { return files_; }
@@ -86,7 +90,8 @@ public:
     // The source of the pictures: the camera at first; a drop or a loaded file switches
     // to that file, a camera start back to the camera.
     InspectionSource SourceMode = InspectionSource::Camera;
-    // Path of the file dropped last (at most kMaxDroppedPathLength characters).
+    // Path of the file dropped last (at most kMaxDroppedPathLength characters), or given
+    // on the command line.
     QString DroppedFileName;
 
 private:
@@ -97,6 +102,8 @@ private:
     };
     // The failure of `key` was shown to the operator: its ticks stay quiet.
     void NoteReported(const SourceKey& key) { reportedFailure_ = key; }
+    // A drop or the command line: `path` is the first file's, as it is to be read.
+    void TakeGivenFiles(int fileCount, const QString& path);
 
     FramePumpWindow& window_;
     TForm2& view_;

@@ -18,12 +18,19 @@
 
 #include "QStringPrinter.h"
 
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "AboutBox.h"
 #include "AboutState.h"
+#include "HttpTransfer.h"
 #include "LoopbackHttpServer.h"
+#include "StreamingHttpServer.h"
 #include "RecordingDesktop.h"
 #include "RecordingDialogs.h"
 #include "UpdateIndex.h"
@@ -759,6 +766,70 @@ TEST_F(UpdateDownload, LongNamesAreElidedInMessagesButKeptInTheFile) {
     // The request asked for the whole name.
     ASSERT_FALSE(server_.requests.isEmpty());
     EXPECT_TRUE(server_.requests.last().endsWith(longName.toUtf8()));
+}
+
+TEST_F(UpdateDownload, TheProgramsOwnFileNamesAreNeverTakenAlsoWhenNoSuchFileExistsYet) {
+    // A download named Vistrel.ini became the settings file that the next start read.
+    const QByteArray body(1000, 'p');
+    const struct {
+        const char* fileName;
+        const char* savedAs;
+    } cases[] = {
+        {"Vistrel.ini", "Vistrel (1).ini"},                    // the settings file beside the program
+        {"Help.chm", "Help (1).chm"},                          // the help
+        {"TVistrel_Form.lock", "TVistrel_Form (1).lock"},      // named by the window: its lock
+        {"station.ini", "station (1).ini"},                    // named by the window: its settings file
+        {"vistrel.ini", "vistrel.ini"},                        // another name: taken as it is
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        server_.SetJson(kIndexPath, Index(c.fileName, "4.0.0.0"));
+        server_.Set("/NAS_file_Share/Vistrel/" + QByteArray(c.fileName), {200, body});
+        AboutBoxOptions options = Options(server_.BaseUrl());
+        options.executableFolder = folder.path();
+        options.programFileNames = {QStringLiteral("TVistrel_Form.lock"), QStringLiteral("station.ini")};
+        TAboutBox box(state_, nullptr, options);
+        ASSERT_TRUE(box.get_onlin_info2());
+        dialogs_.confirmAnswers.push_back(QMessageBox::Yes);
+        box.Action_check_for_updateExecute();
+        EXPECT_EQ(EntriesOf(folder.path()), QStringList{QString::fromUtf8(c.savedAs)}) << c.fileName;
+        EXPECT_EQ(ReadAll(QDir(folder.path()).filePath(QString::fromUtf8(c.savedAs))), body) << c.fileName;
+    }
+    EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST(FileDownloadBuffer, DataArrivingFasterThanTheFileTakesItWaitsInABoundedBuffer) {
+    // A server sending as fast as the loopback goes, and a file that first stalls for a
+    // second, then takes 50 MB/s: a fast server's gigabyte once piled up in memory. What
+    // the server has sent and the file has not yet taken lies in the two sockets' buffers
+    // (the kernel's, a few MB on a loopback) and in the download's own, bounded one.
+    constexpr qint64 kBody = qint64(96) << 20;
+    constexpr qint64 kMostInFlight = qint64(48) << 20;
+    testing::StreamingHttpServer server(kBody);
+    QTemporaryDir folder;
+    FileDownload::Request request;
+    request.url = QUrl(server.BaseUrl() + QStringLiteral("big.bin"));
+    request.folder = folder.path();
+    request.fileName = QStringLiteral("big.bin");
+    request.idleTimeout = std::chrono::seconds(60);
+    FileDownload download(request);
+    qint64 mostInFlight = 0;
+    qint64 written = 0;  // before the piece just read, which was all in memory at once
+    QObject::connect(&download, &FileDownload::progress, [&](qint64 received, qint64) {
+        mostInFlight = std::max(mostInFlight, server.Sent() - written);
+        const auto delay = written == 0 && received > 0 ? std::chrono::microseconds(1'000'000)
+                                                        : std::chrono::microseconds((received - written) / 50);
+        std::this_thread::sleep_for(delay);
+        mostInFlight = std::max(mostInFlight, server.Sent() - written);
+        written = received;
+    });
+    QEventLoop loop;
+    QObject::connect(&download, &FileDownload::finished, &loop, &QEventLoop::quit);
+    download.Start();
+    if (download.CurrentState() == FileDownload::State::Running) loop.exec();
+    ASSERT_EQ(download.CurrentState(), FileDownload::State::Saved);
+    EXPECT_EQ(QFileInfo(download.SavedPath()).size(), kBody);
+    EXPECT_LT(mostInFlight, kMostInFlight);
 }
 
 // --- web page ---

@@ -1,5 +1,8 @@
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -9,7 +12,10 @@
 #include <sys/stat.h>
 
 #include "AppFixture.h"
+#include "CommandLine.h"
+#include "Dialogs.h"
 #include "ErrorReport.h"
+#include "LocalFileName.h"
 
 namespace vistrel::testing {
 namespace {
@@ -61,6 +67,16 @@ protected:
         QCoreApplication::processEvents();
     }
     int messagesAndErrors() const { return int(dialogs.messages.size() + dialogs.errors.size()); }
+    // `picture` written under the name `bytes`, which Qt's own file names cannot reach.
+    static void WriteUnderBytes(const QByteArray& bytes, const QImage& picture) {
+        QFile file;
+        FILE* out = std::fopen(bytes.constData(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(file.open(out, QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&file, "png"));
+        file.close();
+        std::fclose(out);
+    }
 };
 
 // ---- Load file ----------------------------------------------------------------------
@@ -192,6 +208,83 @@ TEST_F(FramePumpTest, PictureWhoseNameIsNotUtf8LoadsFromTheDialogAndFromADrop) {
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(' ').toStdString();
     EXPECT_EQ(SourceMode(), 1);
     EXPECT_EQ(Frame().size(), QSize(64, 48));
+}
+
+TEST_F(FramePumpTest, ANameTypedInTheLoadDialogFindsAFileQtCannotList) {
+    // Two names that differ in a byte that is not UTF-8: Qt shows both as "lat\uFFFD.png"
+    // (when it lists them at all); typed as the program prints them, each is its own.
+    const QByteArray folder = QFile::encodeName(files.path());
+    WriteUnderBytes(folder + "/lat\xE9.png", SpotPicture());
+    WriteUnderBytes(folder + "/lat\xE8.png", Solid(8, 8, qRgb(0, 0, 255)));
+
+    // Qt's own dialog hands the typed name back instead of refusing it as not found.
+    bool refused = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(widget); d && d->isVisible()) dialog = d;
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("lat\\xe9.png"));
+        // A refusal is a message box of its own, which would wait for the operator.
+        QTimer::singleShot(300, [&refused, dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refused = true;
+                box->close();
+                dialog->reject();
+            }
+        });
+        QMetaObject::invokeMethod(dialog, "accept");  // as its Open button does
+    });
+    QtDialogs qtDialogs;
+    const std::optional<QString> typed =
+        qtDialogs.OpenPicture(nullptr, files.path() + "/", TOpenPictureDialog::NameFilters());
+    EXPECT_FALSE(refused);
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(*typed, files.path() + "/lat\\xe9.png");
+
+    // The pump finds each file by its typed name.
+    const struct {
+        QString typed;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {*typed, folder + "/lat\xE9.png", QSize(64, 48)},
+        {files.path() + "/lat\\xE8.png", folder + "/lat\xE8.png", QSize(8, 8)},
+    };
+    for (const auto& c : cases) {
+        LoadFile(c.typed);
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(' ').toStdString();
+        EXPECT_EQ(Form().Pump().OpenPictureDialog1.FileName(), DecodeFileName(c.bytes));
+        EXPECT_EQ(SourceMode(), 2);
+        EXPECT_EQ(Frame().size(), c.size);
+    }
+}
+
+TEST_F(FramePumpTest, APictureOnTheCommandLineOpensByItsBytesAndWholePath) {
+    // QApplication::arguments() decodes a name as UTF-8 and loses bytes that are not;
+    // a drop's path is cut at 260 characters, the command line's is not.
+    QString longFolder = files.path();
+    while (longFolder.size() < 300) longFolder += "/" + QString(60, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QString longPath = longFolder + "/" + QString(367 - longFolder.size() - 5, QLatin1Char('p')) + ".png";
+    ASSERT_EQ(longPath.size(), 367);
+    ASSERT_TRUE(SpotPicture().save(longPath, "PNG"));
+    const QByteArray latin1 = QFile::encodeName(files.path()) + "/lat\xE9.png";
+    WriteUnderBytes(latin1, SpotPicture());
+    for (const QByteArray& argument : {latin1, QFile::encodeName(longPath)}) {
+        window.reset();
+        dialogs.messages.clear();
+        Open();
+        const char* argv[] = {"Vistrel", argument.constData()};
+        OpenCommandLinePictures(Form(), CommandLinePictures(2, argv));
+        ProcessUntil([&] { return Inspecting() || messagesAndErrors() > 0; });
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(' ').toStdString();
+        EXPECT_EQ(SourceMode(), 1);
+        EXPECT_EQ(DroppedFileName(), DecodeFileName(argument));
+        EXPECT_EQ(Frame().size(), QSize(64, 48));
+    }
 }
 
 TEST_F(FramePumpTest, LongDroppedPathIsCutTo260Characters) {

@@ -6,9 +6,14 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <sys/stat.h>
 
 #include "LocalFileName.h"
 #include "PictureLoader.h"
+#include "WholeFile.h"
 
 namespace vistrel {
 namespace {
@@ -82,6 +87,85 @@ TEST_F(LocalFileNameTest, NamesThatExistOrCannotBeToldApartStayAsTheyAre) {
     EXPECT_EQ(ResolveDecodedFileName(shown), shown);
     EXPECT_FALSE(FileNameExists(shown));
     EXPECT_EQ(LocalFileOfUrl(QUrl(QStringLiteral("https://example.invalid/a.png"))), QString());
+}
+
+TEST(LocalFileName, PrintableNamesEscapeWhatATerminalCannotShow) {
+    const struct {
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"plain.png", "plain.png"},
+        {"caf\xC3\xA9 \xE6\x98\xA0.png", "caf\xC3\xA9 \xE6\x98\xA0.png"},  // UTF-8 stays
+        {"\xF0\x9F\x93\xB7.png", "\xF0\x9F\x93\xB7.png"},
+        {"lat\xE8.png", "lat\\xe8.png"},
+        {"lat\xE9.png", "lat\\xe9.png"},
+        {"dir\xFF/a\xC3", "dir\\xff/a\\xc3"},
+        {"two\nlines\x1B[31m\x7F.png", "two\\x0alines\\x1b[31m\\x7f.png"},
+        {"c1 \xC2\x85.png", "c1 \\xc2\\x85.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const QString shown = PrintableFileName(DecodeFileName(c.bytes));
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(WholeFile, NamesThatAreNotUtf8AreWrittenUnderTheirOwnBytes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/dir\xFF";
+    ASSERT_EQ(MakeFolders(DecodeFileName(folder + "/sub")), QString());
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    // Two names that Qt's own encoding would write to one file.
+    EXPECT_EQ(WritePngWhole(DecodeFileName(folder + "/sub/lat\xE8.png"), picture), QString());
+    EXPECT_EQ(WriteFileWhole(DecodeFileName(folder + "/sub/lat\xE9.json"), "{}"), QString());
+    EXPECT_EQ(WriteFileWhole(DecodeFileName(folder + "/sub/lat\xE9.json"), "{\"again\": 1}"), QString());
+    for (const char* name : {"lat\xE8.png", "lat\xE9.json"}) {
+        struct stat info {};
+        EXPECT_EQ(::stat((folder + "/sub/" + name).constData(), &info), 0) << name;
+    }
+    EXPECT_EQ(LoadPicture(DecodeFileName(folder + "/sub/lat\xE8.png")).size(), QSize(3, 2));
+    QFile json;
+    FILE* in = std::fopen((folder + "/sub/lat\xE9.json").constData(), "rb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(json.open(in, QIODevice::ReadOnly));
+    EXPECT_EQ(json.readAll(), QByteArray("{\"again\": 1}"));
+    json.close();
+    std::fclose(in);
+    // Nothing else: no temporary file left, nothing under Qt's replacement names.
+    const std::filesystem::path sub((folder + "/sub").toStdString());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sub), std::filesystem::directory_iterator()), 2);
+    // A failure names the file as it prints.
+    const QString blocked = DecodeFileName(folder + "/sub/lat\xE8.png/x\xE9.json");
+    EXPECT_TRUE(WriteFileWhole(blocked, "{}").startsWith(QStringLiteral("Cannot write \"") + PrintableFileName(blocked) + "\". "));
+    std::filesystem::remove_all(folder.toStdString());  // which QTemporaryDir cannot name
+}
+
+TEST_F(LocalFileNameTest, ATypedNameFindsTheFileAsItIsPrinted) {
+    FILE* other = std::fopen((QFile::encodeName(dir.path()) + "/lat\xE8.png").constData(), "wb");
+    ASSERT_NE(other, nullptr);
+    std::fclose(other);
+    const QString plain = dir.filePath("plain.png");
+    QFile(plain).open(QIODevice::WriteOnly);
+    const QString file = DecodeFileName(raw);
+    const struct {
+        const char* what;
+        QString typed;
+        QString found;
+    } cases[] = {
+        {"as printed", dir.path() + "/lat\\xe9.png", file},
+        {"upper-case digits", dir.path() + "/lat\\xE9.png", file},
+        {"the other one", dir.path() + "/lat\\xe8.png", DecodeFileName(QFile::encodeName(dir.path()) + "/lat\xE8.png")},
+        {"an existing name as it is", plain, plain},
+        {"nothing of that name", dir.path() + "/lat\\xe7.png", dir.path() + "/lat\\xe7.png"},
+        {"two that Qt shows alike", QFile::decodeName(raw), QFile::decodeName(raw)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ResolveTypedFileName(c.typed), c.found);
+    }
+    EXPECT_EQ(LoadPicture(ResolveTypedFileName(dir.path() + "/lat\\xe9.png")).size(), QSize(5, 4));
 }
 
 }  // namespace

@@ -340,6 +340,83 @@ class Inspector(unittest.TestCase):
         r = subprocess.run([INSPECT, folder], capture_output=True, timeout=120)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
+    def test_an_output_folder_inside_an_input_folder_is_not_read(self):
+        # Run twice, the second run once found the first run's marked copies as pictures
+        # and refused to write over them.
+        os.makedirs(self.path("lenses", "sub"))
+        shutil.copy(self.good, self.path("lenses", "a.png"))
+        shutil.copy(self.good, self.path("lenses", "sub", "c.png"))
+        marked = self.path("lenses", "marked")
+        for attempt in ("first", "second"):
+            with self.subTest(attempt):
+                report = self.path(attempt + ".json")
+                r = run("--recursive", "-o", os.path.join("lenses", "marked"), "--report", report, "lenses",
+                        cwd=self.work)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                with open(report) as f:
+                    self.assertEqual([p["file"] for p in json.load(f)["pictures"]],
+                                     [os.path.join("lenses", "a.png"), os.path.join("lenses", "sub", "c.png")])
+                found = sorted(os.path.relpath(os.path.join(d, n), marked) for d, _, names in os.walk(marked)
+                               for n in names)
+                self.assertEqual(found, ["a.marked.png", os.path.join("sub", "c.marked.png")])
+                said = r.stderr.count('the output folder "lenses/marked" is not read as input')
+                self.assertEqual(said, 0 if attempt == "first" else 1, r.stderr)
+
+    def test_marked_copies_mirror_only_what_lies_below_each_given_folder(self):
+        # A relative folder once mirrored its own name, and "../rel/in" wrote outside -o.
+        os.makedirs(self.path("rel", "in", "sub"))
+        os.makedirs(self.path("rel", "here"))
+        shutil.copy(self.good, self.path("rel", "in", "a.png"))
+        shutil.copy(self.good, self.path("rel", "in", "sub", "c.png"))
+        inside = self.path("rel", "here")
+        spellings = ["../in", "../in/", self.path("rel", "in"), "./../here/../in", "../../rel/in"]
+        for number, spelling in enumerate(spellings):
+            with self.subTest(spelling):
+                before = sorted(os.path.join(d, n) for d, _, names in os.walk(self.work) for n in names)
+                out = "out%d" % number
+                r = run("--recursive", "-o", out, spelling, cwd=inside)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                after = sorted(os.path.join(d, n) for d, _, names in os.walk(self.work) for n in names)
+                written = [os.path.relpath(p, os.path.join(inside, out)) for p in after if p not in before]
+                self.assertEqual(written, ["a.marked.png", os.path.join("sub", "c.marked.png")])
+
+    def test_names_keep_their_bytes_from_argument_to_output(self):
+        work = os.fsencode(self.work)
+        folder = os.path.join(work, b"dir\xff")
+        os.makedirs(folder)
+        shutil.copy(self.good, os.path.join(folder, b"lat\xe8.png"))
+        shutil.copy(self.dusty, os.path.join(folder, b"lat\xe9.png"))
+        out, report = os.path.join(work, b"out"), os.path.join(work, b"r\xe9.json")
+        r = subprocess.run([INSPECT, "-o", out, "--report", report, folder], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 3, r.stdout + r.stderr)
+        self.assertEqual(sorted(os.listdir(out)), [b"lat\xe8.marked.png", b"lat\xe9.marked.png"])
+        self.assertTrue(os.path.isfile(report), os.listdir(work))
+        # Printed and reported with the bytes that are not UTF-8 escaped, each its own.
+        shown = self.work + "/dir\\xff/lat\\x"
+        self.assertEqual(r.stdout.decode().splitlines()[:2],
+                         [shown + "e8.png: 64x48, marked 0, 0 blemishes, pass",
+                          shown + "e9.png: 640x480, marked 331, 25 blemishes, fail: 25 blemishes, at most 0 allowed"])
+        with open(report) as f:
+            self.assertEqual([p["file"] for p in json.load(f)["pictures"]], [shown + "e8.png", shown + "e9.png"])
+        # Control characters would break the line or the terminal: escaped too.
+        odd = os.path.join(work, b"two\nlines\x1b.png")
+        shutil.copy(self.good, odd)
+        r = subprocess.run([INSPECT, odd], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.stdout.decode().splitlines()[0], self.work + "/two\\x0alines\\x1b.png: 64x48, marked 0, 0 blemishes, pass")
+
+    def test_output_that_standard_output_cannot_take_is_reported(self):
+        # A full device of the test's own: every write fails with "no space left".
+        full = self.path("full")
+        os.mknod(full, stat.S_IFCHR | 0o600, os.makedev(1, 7))
+        for args in ([self.good], ["--report", "-", self.good]):
+            with self.subTest(args=args):
+                with open(full, "w") as sink:
+                    r = subprocess.run([INSPECT, *args], stdout=sink, stderr=subprocess.PIPE, text=True, timeout=120)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.count("vistrel-inspect: cannot write to standard output: No space left on device"),
+                                 1, r.stderr)
+
     def test_quiet_prints_only_errors(self):
         r = run("--quiet", self.good, self.broken)
         self.assertEqual(r.returncode, 1)
