@@ -7,6 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "LocalFileName.h"
+#include "WriteTarget.h"
 
 namespace vistrel {
 
@@ -34,17 +38,35 @@ QString ReasonOf(const QSaveFile& file, const QString& otherwise) {
     return file.error() != QFileDevice::NoError ? file.errorString() : otherwise;
 }
 
+// The file that a write to `path` replaces (WriteTarget), or the refusal to show.
+// QSaveFile would follow any link itself and rename its new file over whatever the link
+// leads to, a device node included; it is given the checked target instead.
+std::optional<QString> TargetOf(const QString& path, QString& refusal) {
+    const WriteTarget target = CheckWriteTarget(EncodeFileName(path));
+    if (!target.Allowed()) {
+        refusal = QStringLiteral("Cannot write \"%1\". %2").arg(path, target.refusal);
+        return std::nullopt;
+    }
+    return DecodeFileName(target.file);
+}
+
 }  // namespace
 
 QString WriteFileWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
+    QString refusal;
+    const std::optional<QString> target = TargetOf(path, refusal);
+    if (!target) return refusal;
+    QSaveFile file(*target);
     if (!OpenForWriting(file) || file.write(bytes) != bytes.size() || !file.commit())
         return CannotWrite(path, file.errorString());
     return {};
 }
 
 QString WritePngWhole(const QString& path, const QImage& picture) {
-    QSaveFile file(path);
+    QString refusal;
+    const std::optional<QString> target = TargetOf(path, refusal);
+    if (!target) return refusal;
+    QSaveFile file(*target);
     if (!OpenForWriting(file)) return CannotWrite(path, file.errorString());
     QImageWriter writer(&file, "png");
     if (!writer.write(picture)) return CannotWrite(path, ReasonOf(file, writer.errorString()));

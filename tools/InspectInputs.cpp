@@ -1,6 +1,7 @@
 #include "InspectInputs.h"
 
 #include "LocalFileName.h"
+#include "WriteTarget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,11 +120,9 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
 
 namespace {
 
-// Only regular files are replaced: a device, a pipe or a folder of that name is refused.
-bool IsReplaceable(const QString& path) {
-    const QFileInfo info(path);
-    return !info.exists() || info.isFile();
-}
+// Why `path` may not be written over (WriteTarget: a device, a pipe, a folder, a link to
+// one or to another user's file, a read-only file), or empty.
+QString RefusedOutput(const QString& path) { return CheckWriteTarget(EncodeFileName(path)).refusal; }
 
 }  // namespace
 
@@ -136,7 +135,8 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         const QString target = ResolvedPath(p.markedPath);
         if (inputs.contains(target))
             return QString("the marked copy of \"%1\" would replace the input \"%2\"").arg(p.file, p.markedPath);
-        if (!IsReplaceable(p.markedPath)) return QString("\"%1\" exists and is not a regular file").arg(p.markedPath);
+        if (const QString refused = RefusedOutput(p.markedPath); !refused.isEmpty())
+            return QString("\"%1\" cannot be written: %2").arg(p.markedPath, refused);
         if (writers.contains(target))
             return QString("\"%1\" and \"%2\" would both be written to \"%3\"").arg(writers[target], p.file, p.markedPath);
         writers.insert(target, p.file);
@@ -146,7 +146,8 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         if (inputs.contains(target)) return QString("the report would replace the input \"%1\"").arg(reportPath);
         if (writers.contains(target))
             return QString("the report \"%1\" would replace the marked copy of \"%2\"").arg(reportPath, writers[target]);
-        if (!IsReplaceable(reportPath)) return QString("the report \"%1\" exists and is not a regular file").arg(reportPath);
+        if (const QString refused = RefusedOutput(reportPath); !refused.isEmpty())
+            return QString("the report \"%1\" cannot be written: %2").arg(reportPath, refused);
     }
     return {};
 }
