@@ -91,6 +91,7 @@ bool InspectionStation::Save(const QString& serial) {
     const QString folder = ResultsFolder(settings_.records);
     try {
         lastSaved_ = SaveResult(folder, frame, result, context);
+        if (!lastSaved_->repair.isEmpty()) AppDialogs().ShowMessage(lastSaved_->repair);
         return true;
     } catch (const RecordError& e) {
         AppDialogs().ShowError(QStringLiteral("The result could not be saved in \"%1\".\n%2")
