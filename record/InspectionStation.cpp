@@ -86,8 +86,8 @@ bool InspectionStation::RoomForAutomaticSave() {
     if (free < 0 || free >= AutoSavePolicy::kMinFreeBytes) return true;
     autoSaveStopped_ = true;
     AppDialogs().ShowError(StationTextOf(StationText::AutoSaveStoppedDiskLow, LanguageIdxOf(window_))
-                               .arg(QDir::toNativeSeparators(folder))
-                               .arg(AutoSavePolicy::kMinFreeBytes / (1024 * 1024)));
+                               .arg(QDir::toNativeSeparators(folder),
+                                    QString::number(AutoSavePolicy::kMinFreeBytes / (1024 * 1024))));
     return false;
 }
 
