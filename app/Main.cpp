@@ -205,7 +205,7 @@ void TVistrel_Form::FormClose(QObject* /*sender*/) {
 
 PictureSource TVistrel_Form::CurrentPictureSource() const {
     if (pump_->SourceMode == InspectionSource::Camera)
-        return {QString(), ComboBox1->currentText(), ComboBox2->currentText()};
+        return {QString(), camera_->FramesCameraText(), camera_->FramesFormatText()};
     if (pump_->SourceMode == InspectionSource::DroppedFile) return {pump_->DroppedFileName, QString(), QString()};
     return {pump_->OpenPictureDialog1.FileName(), QString(), QString()};
 }

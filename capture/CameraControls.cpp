@@ -76,6 +76,8 @@ void CameraControls::BitBtn1Click() {
     window_.SelectCameraSource();
     window_.ShowStopButton();
     runningFormat_ = format;
+    framesCameraText_ = window_.CameraList().currentText();
+    framesFormatText_ = window_.FormatList().currentText();
     CameraStarted();
     RunCaptureGraph(graph_);
     window_.ShowCameraDisconnected(false);

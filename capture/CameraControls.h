@@ -95,6 +95,11 @@ public:
     // Who the running camera is, and the format it was started in (empty when none).
     const CameraIdentity& RunningCamera() const { return settings_.Camera(); }
     const TVideoFormatEntry& RunningFormat() const { return runningFormat_; }
+    // The list texts of the camera and the format started last: where the frames in
+    // view come from, whatever the lists show now (choosing another camera only lists its
+    // formats), and kept after a stop for the last frame. Empty before the first start.
+    const QString& FramesCameraText() const { return framesCameraText_; }
+    const QString& FramesFormatText() const { return framesFormatText_; }
 
     // The running camera's settings: the dialog's way to them, the read-back.
     CameraSettingsKeeper& Settings() { return settings_; }
@@ -131,6 +136,8 @@ private:
     quint64 framesTaken_ = 0;
     bool restored_ = false;
     TVideoFormatEntry runningFormat_;
+    QString framesCameraText_;
+    QString framesFormatText_;
     CameraSettingsKeeper settings_;
     CameraHotplug hotplug_{*this, window_};
     FrameRateMeter frameRate_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <cmath>
+#include <string_view>
 
 namespace vistrel {
 
@@ -31,8 +32,17 @@ ReportJson ZoneSettingsJson(const ZoneSettings& zone) {
     return nullptr;
 }
 
-// CSV field: quoted when it holds a separator, a quote or a line break (quotes doubled).
-std::string CsvField(const std::string& text) {
+// A spreadsheet takes a cell that begins with one of these as a formula and runs it
+// (=HYPERLINK(...) in a serial number, say).
+bool ReadAsFormula(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// CSV field: quoted when it holds a separator, a quote or a line break (quotes doubled);
+// text that a spreadsheet would run as a formula gets a leading apostrophe, so that the
+// cell is taken as text (OWASP's advice against CSV injection).
+std::string CsvField(const std::string& field) {
+    const std::string text = ReadAsFormula(field) ? "'" + field : field;
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) {
@@ -44,7 +54,10 @@ std::string CsvField(const std::string& text) {
 
 std::string CsvLine(const std::vector<std::string>& fields) {
     std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += CsvField(fields[i]);
+    }
     return line + "\r\n";
 }
 

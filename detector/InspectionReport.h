@@ -35,7 +35,9 @@ struct ReportSummary {
 ReportJson ReportDocument(const std::string& version, ReportJson settings, ReportJson pictures,
                           const ReportSummary& summary, const std::vector<std::string>& inputErrors = {});
 
-// CSV: one row a picture, fields quoted where they need it, lines ended by CRLF.
+// CSV: one row a picture, fields quoted where they need it, lines ended by CRLF. A field
+// that begins with =, +, -, @, a tab or a carriage return, which a spreadsheet would run
+// as a formula, is written with a leading apostrophe ("'=HYPERLINK(...)").
 std::string CsvHeader(const std::vector<std::string>& extraColumns = {});
 std::string CsvRow(const std::string& file, const InspectionResult& result,
                    const std::vector<std::string>& extraFields = {});

@@ -36,6 +36,11 @@ QString StationTextOf(StationText text, int language) {
         {"Save every failing lens automatically", "自動儲存每個不合格鏡頭", "自动保存每个不合格镜头"},
         {"Save result", "儲存結果", "保存结果"},
         {"Serial number of the lens:", "鏡頭序號:", "镜头序号:"},
+        {"Automatic saving has stopped: the disk of the results folder \"%1\" has less than %2 MB free. "
+         "Results can still be saved by hand; automatic saving starts again when the inspection settings "
+         "are confirmed.",
+         "自動儲存已停止：結果資料夾「%1」所在磁碟的可用空間不足 %2 MB。仍可手動儲存結果；確認檢測設定後，自動儲存會重新開始。",
+         "自动保存已停止：结果文件夹“%1”所在磁盘的可用空间不足 %2 MB。仍可手动保存结果；确认检测设置后，自动保存会重新开始。"},
     }};
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }

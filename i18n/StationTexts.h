@@ -1,6 +1,6 @@
 #pragma once
-// Texts of the inspection settings dialog and the serial number prompt, in the three
-// languages of the caption tables.
+// Texts of the inspection settings dialog, the serial number prompt and the station's
+// messages, in the three languages of the caption tables.
 
 #include <QString>
 
@@ -34,6 +34,7 @@ enum class StationText {
     SaveEveryFailure,
     SaveResultTitle,
     SerialPrompt,
+    AutoSaveStoppedDiskLow,  // %1 the results folder, %2 the margin in MiB
     Count
 };
 

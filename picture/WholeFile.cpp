@@ -10,12 +10,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <limits.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "LocalFileName.h"
+#include "WriteTarget.h"
 
 namespace vistrel {
 
@@ -36,23 +36,6 @@ QString CannotWrite(const QString& path, QString reason) {
     return QStringLiteral("Cannot write \"%1\". %2").arg(PrintableFileName(path), reason);
 }
 
-// The file a write to `target` lands in: a symbolic link (or a chain of them) is
-// followed to the name it leads to, which need not exist yet.
-QByteArray FinalTarget(QByteArray target) {
-    for (int depth = 0; depth < 40; ++depth) {
-        char link[PATH_MAX];
-        const ssize_t length = ::readlink(target.constData(), link, sizeof link);
-        if (length < 0 || length == ssize_t(sizeof link)) break;
-        QByteArray next(link, length);
-        if (!next.startsWith('/')) {
-            const qsizetype slash = target.lastIndexOf('/');
-            if (slash >= 0) next.prepend(target.left(slash + 1));
-        }
-        target = next;
-    }
-    return target;
-}
-
 // The whole-file write on the system's calls rather than QSaveFile: Qt turns the
 // bytes of a name that are not UTF-8 into U+FFFD, and would write another file. The
 // same steps as QSaveFile: a new file beside the target, the content, a flush to the
@@ -62,7 +45,12 @@ QByteArray FinalTarget(QByteArray target) {
 using ContentWriter = std::function<std::optional<QString>(QFile&)>;
 
 QString WriteWhole(const QString& path, const ContentWriter& write) {
-    const QByteArray target = FinalTarget(EncodeFileName(path));
+    // Only a regular file, or a link to one of the link's owner, is written over: the
+    // new file replaces the file the link leads to, and the link stays (WriteTarget).
+    const WriteTarget checked = CheckWriteTarget(EncodeFileName(path));
+    if (!checked.Allowed())
+        return QStringLiteral("Cannot write \"%1\". %2").arg(PrintableFileName(path), checked.refusal);
+    const QByteArray target = checked.file;
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
     // An existing file keeps its permissions; a new one gets the usual ones less umask.

@@ -2,7 +2,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QUrl>
+#include <memory>
 
 #include "DetectionView.h"
 #include "Desktop.h"
@@ -19,7 +23,23 @@ namespace vistrel {
 InspectionStation::InspectionStation(TForm2& view, QWidget* window, std::function<PictureSource()> source)
     : QObject(window), view_(view), window_(window), source_(std::move(source)) {
     connect(&view_, &TForm2::Inspected, this, &InspectionStation::Inspected);
-    connect(&view_, &TForm2::InspectionStopped, this, [this] { wasFailing_ = false; });
+    connect(&view_, &TForm2::InspectionStopped, this, [this] { autoSave_.Stopped(); });
+}
+
+AutoSaveSources SystemAutoSaveSources() {
+    AutoSaveSources sources;
+    sources.nowMs = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid()) clock->start();
+        return clock->elapsed();
+    };
+    sources.freeBytes = [](const QString& folder) {
+        QFileInfo existing(folder);
+        while (!existing.exists() && !existing.isRoot() && existing.absolutePath() != existing.absoluteFilePath())
+            existing.setFile(existing.absolutePath());
+        const QStorageInfo volume(existing.absoluteFilePath());
+        return volume.isValid() ? volume.bytesAvailable() : qint64(-1);
+    };
+    return sources;
 }
 
 void InspectionStation::Load(const QString& settingsPath) { Apply(ReadStationSettings(settingsPath)); }
@@ -28,7 +48,7 @@ void InspectionStation::Store(ProfileDocument& document) const { WriteStationSet
 
 void InspectionStation::Apply(const StationSettings& settings) {
     settings_ = settings;
-    autoSaveFailed_ = false;
+    autoSaveStopped_ = false;
     view_.SetInspectionSettings(settings_.inspection);
     view_.update();
 }
@@ -51,12 +71,24 @@ void InspectionStation::SaveResultAsked() {
 }
 
 void InspectionStation::Inspected(const InspectionResult& result) {
-    const bool failing = result.verdict == Verdict::Fail;
-    const bool turned = failing && !wasFailing_;
-    wasFailing_ = failing;
+    const qint64 now = autoSaveSources_.nowMs();
+    const bool due = autoSave_.Due(result.verdict == Verdict::Fail, now);
     // A folder that cannot be written is reported once; automatic saving then waits until
     // the settings change, rather than open a box at every turn of a flickering verdict.
-    if (turned && settings_.records.saveEveryFailure && !autoSaveFailed_) autoSaveFailed_ = !Save(QString());
+    if (!due || !settings_.records.saveEveryFailure || autoSaveStopped_ || !RoomForAutomaticSave()) return;
+    autoSave_.Saved(now);
+    autoSaveStopped_ = !Save(QString());
+}
+
+bool InspectionStation::RoomForAutomaticSave() {
+    const QString folder = ResultsFolder(settings_.records);
+    const qint64 free = autoSaveSources_.freeBytes(folder);
+    if (free < 0 || free >= AutoSavePolicy::kMinFreeBytes) return true;
+    autoSaveStopped_ = true;
+    AppDialogs().ShowError(StationTextOf(StationText::AutoSaveStoppedDiskLow, LanguageIdxOf(window_))
+                               .arg(QDir::toNativeSeparators(folder),
+                                    QString::number(AutoSavePolicy::kMinFreeBytes / (1024 * 1024))));
+    return false;
 }
 
 bool InspectionStation::Save(const QString& serial) {
@@ -91,6 +123,7 @@ bool InspectionStation::Save(const QString& serial) {
     const QString folder = ResultsFolder(settings_.records);
     try {
         lastSaved_ = SaveResult(folder, frame, result, context);
+        if (!lastSaved_->repair.isEmpty()) AppDialogs().ShowMessage(lastSaved_->repair);
         return true;
     } catch (const RecordError& e) {
         AppDialogs().ShowError(QStringLiteral("The result could not be saved in \"%1\".\n%2")

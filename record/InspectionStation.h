@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "AutoSavePolicy.h"
 #include "InspectionResult.h"
 #include "ResultRecorder.h"
 #include "StationSettings.h"
@@ -26,10 +27,20 @@ struct PictureSource {
     QString cameraFormat;
 };
 
+// What automatic saving reads from outside the station; tests give their own.
+struct AutoSaveSources {
+    std::function<qint64()> nowMs;                            // a steady clock
+    std::function<qint64(const QString& folder)> freeBytes;  // free on the folder's disk; < 0: unknown
+};
+// The running program's: a monotonic clock, and the free space of the folder's disk (of
+// its nearest existing parent while the folder is not made yet).
+AutoSaveSources SystemAutoSaveSources();
+
 class InspectionStation : public QObject {
     Q_OBJECT
 public:
     InspectionStation(TForm2& view, QWidget* window, std::function<PictureSource()> source);
+    void SetAutoSaveSources(AutoSaveSources sources) { autoSaveSources_ = std::move(sources); }
 
     // Reads the station's sections of the settings file and applies them.
     void Load(const QString& settingsPath);
@@ -49,18 +60,24 @@ public:
     const std::optional<SavedResult>& LastSaved() const { return lastSaved_; }
 
 private:
-    // Follows the verdicts of the view; saves on each turn to FAIL when asked to.
+    // Follows the verdicts of the view; saves on each turn to FAIL when asked to
+    // (AutoSavePolicy), while the results folder's disk has room.
     void Inspected(const InspectionResult& result);
     // Saves the frame in view with `serial`; reports a failure in a message box.
     bool Save(const QString& serial);
+    // False, after one message, when the results folder's disk is nearly full.
+    bool RoomForAutomaticSave();
 
     TForm2& view_;
     QWidget* window_;
     std::function<PictureSource()> source_;
     StationSettings settings_;
     std::optional<SavedResult> lastSaved_;
-    bool wasFailing_ = false;
-    bool autoSaveFailed_ = false;
+    AutoSavePolicy autoSave_;
+    AutoSaveSources autoSaveSources_ = SystemAutoSaveSources();
+    // Automatic saving stopped after a failed save or on a nearly full disk (reported
+    // once); it starts again when the settings are applied again.
+    bool autoSaveStopped_ = false;
 };
 
 }  // namespace vistrel

@@ -4,8 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "InspectionReport.h"
+#include "LocalFileName.h"
+#include "ResultsCsv.h"
 #include "WholeFile.h"
+#include "WriteTarget.h"
 
 namespace vistrel {
 
@@ -27,6 +35,28 @@ void WritePart(const QString& error) {
 
 QString SourceText(const RecordContext& c) {
     return c.pictureFile.isEmpty() ? c.cameraName + " (" + c.cameraFormat + ")" : c.pictureFile;
+}
+
+// Free names for the picture and the record: "<base>.png", else "<base> (2).png" and so
+// on. The picture's name is taken by creating the file, which only one of several
+// stations saving into the folder at the same moment can do; the record's name goes
+// with it.
+SavedResult ClaimNames(const QDir& dir, const QString& base) {
+    for (int n = 1;; ++n) {
+        const QString stem = n == 1 ? base : QString("%1 (%2)").arg(base).arg(n);
+        const SavedResult names{dir.filePath(stem + ".png"), dir.filePath(stem + ".json"), QString()};
+        if (QFileInfo::exists(names.recordPath) || QFileInfo(names.recordPath).isSymLink()) continue;
+        const int fd = ::open(EncodeFileName(names.picturePath).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return names;
+        }
+        if (errno != EEXIST)
+            throw RecordError(QString("Cannot write \"%1\". %2")
+                                  .arg(names.picturePath, QString::fromLocal8Bit(std::strerror(errno)))
+                                  .toStdString());
+    }
 }
 
 }  // namespace
@@ -56,14 +86,14 @@ SavedResult SaveResult(const QString& folder, const QImage& frame, const Inspect
     if (!QDir().mkpath(folder))
         throw RecordError(QString("Cannot create the results folder \"%1\".").arg(folder).toStdString());
     const QDir dir(folder);
+    const QString csvPath = dir.filePath(kCsvName);
+    // A results.csv that may not be written stops the save before anything is written.
+    if (const WriteTarget csv = CheckWriteTarget(EncodeFileName(csvPath)); !csv.Allowed())
+        throw RecordError(QString("Cannot write \"%1\". %2").arg(csvPath, csv.refusal).toStdString());
+
     QString base = context.time.toString("yyyyMMdd-HHmmss-zzz");
     if (!context.serial.isEmpty()) base += "_" + FileNamePart(context.serial);
-    QString stem = base;
-    for (int n = 2; QFileInfo::exists(dir.filePath(stem + ".png")) || QFileInfo::exists(dir.filePath(stem + ".json"));
-         ++n)
-        stem = QString("%1 (%2)").arg(base).arg(n);
-    SavedResult saved{dir.filePath(stem + ".png"), dir.filePath(stem + ".json")};
-    const QString csvPath = dir.filePath(kCsvName);
+    SavedResult saved = ClaimNames(dir, base);
 
     // The inspector's entry for the picture: for a picture file its path, for a camera
     // frame the picture saved here.
@@ -87,27 +117,22 @@ SavedResult SaveResult(const QString& folder, const QImage& frame, const Inspect
     record["version"] = VISTREL_VERSION;
     record["parameters"] = SettingsJson(context.gaussianBlurIdx, context.thresholdValue, context.settings);
 
-    QByteArray csv;
-    if (QFileInfo::exists(csvPath)) {
-        QFile old(csvPath);
-        if (!old.open(QIODevice::ReadOnly))
-            throw RecordError(QString("Cannot read \"%1\". %2").arg(csvPath, old.errorString()).toStdString());
-        csv = old.readAll();
-        if (!csv.isEmpty() && !csv.endsWith('\n')) csv += "\r\n";
-    }
     const std::vector<std::string> extra = {"time", "serial", "operator", "station", "source"};
-    if (csv.isEmpty()) csv = QByteArray::fromStdString(CsvHeader(extra));
-    csv += QByteArray::fromStdString(CsvRow(file, result,
-                                            {time.toStdString(), context.serial.toStdString(),
-                                             context.operatorName.toStdString(), context.station.toStdString(),
-                                             SourceText(context).toStdString()}));
+    const QByteArray header = QByteArray::fromStdString(CsvHeader(extra));
+    const QByteArray row = QByteArray::fromStdString(
+        CsvRow(file, result,
+               {time.toStdString(), context.serial.toStdString(), context.operatorName.toStdString(),
+                context.station.toStdString(), SourceText(context).toStdString()}));
 
+    // The row last: a record is complete once its row is in results.csv.
     try {
         WritePart(WritePngWhole(saved.picturePath, frame));
         WritePart(WriteFileWhole(
             saved.recordPath,
             QByteArray::fromStdString(record.dump(2, ' ', false, ReportJson::error_handler_t::replace) + "\n")));
-        WritePart(WriteFileWhole(csvPath, csv));
+        const CsvAppend appended = AppendCsvRow(csvPath, header, row);
+        WritePart(appended.error);
+        saved.repair = appended.repair;
     } catch (const RecordError&) {
         QFile::remove(saved.picturePath);
         QFile::remove(saved.recordPath);

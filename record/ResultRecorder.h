@@ -1,7 +1,8 @@
 #pragma once
 // Saves an inspection result for the record: the marked frame as PNG, a JSON record (the
 // batch inspector's entry for the picture plus who, where, when and from what) and a row
-// of results.csv, all in the results folder.
+// of results.csv, all in the results folder. The row is the record of truth: written
+// last, it says that the save was complete.
 
 #include <QDateTime>
 #include <QImage>
@@ -29,6 +30,9 @@ struct RecordContext {
 struct SavedResult {
     QString picturePath;
     QString recordPath;
+    // results.csv ended in a row cut short by an earlier save, which was closed before
+    // this row was added (CsvAppend::repair); empty otherwise.
+    QString repair;
 };
 
 // A result that could not be saved; what() names the folder or file and the reason.
@@ -37,9 +41,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes the three parts into `folder` (created when missing). Each file is written
-// whole; when a part fails, the parts already written are removed again and results.csv
-// keeps its earlier rows. Throws RecordError.
+// Writes the three parts into `folder` (created when missing): the picture and the
+// record, each written whole, then the row added to results.csv (AppendCsvRow). The row
+// comes last, so a record is complete once its row is there; a picture and record
+// without a row are what a save cut off by a crash leaves. When a part fails, the parts
+// already written are removed again and results.csv keeps its rows as they were; a
+// results.csv that WriteTarget refuses stops the save before anything is written.
+// Several stations may save into one folder at the same time. Throws RecordError.
 SavedResult SaveResult(const QString& folder, const QImage& frame, const InspectionResult& result,
                        const RecordContext& context);
 

@@ -1,6 +1,7 @@
 #include "InspectInputs.h"
 
 #include "LocalFileName.h"
+#include "WriteTarget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -190,11 +191,9 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
 
 namespace {
 
-// Only regular files are replaced: a device, a pipe or a folder of that name is refused.
-bool IsReplaceable(const QString& path) {
-    const std::optional<struct stat> info = StatusOf(path);
-    return !info || S_ISREG(info->st_mode);
-}
+// Why `path` may not be written over (WriteTarget: a device, a pipe, a folder, a link to
+// one or to another user's file, a read-only file), or empty.
+QString RefusedOutput(const QString& path) { return CheckWriteTarget(EncodeFileName(path)).refusal; }
 
 }  // namespace
 
@@ -208,7 +207,8 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         const QString file = PrintableFileName(p.file), marked = PrintableFileName(p.markedPath);
         if (inputs.contains(target))
             return QString("the marked copy of \"%1\" would replace the input \"%2\"").arg(file, marked);
-        if (!IsReplaceable(p.markedPath)) return QString("\"%1\" exists and is not a regular file").arg(marked);
+        if (const QString refused = RefusedOutput(p.markedPath); !refused.isEmpty())
+            return QString("\"%1\" cannot be written: %2").arg(marked, refused);
         if (writers.contains(target))
             return QString("\"%1\" and \"%2\" would both be written to \"%3\"")
                 .arg(PrintableFileName(writers[target]), file, marked);
@@ -221,7 +221,8 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         if (writers.contains(target))
             return QString("the report \"%1\" would replace the marked copy of \"%2\"")
                 .arg(report, PrintableFileName(writers[target]));
-        if (!IsReplaceable(reportPath)) return QString("the report \"%1\" exists and is not a regular file").arg(report);
+        if (const QString refused = RefusedOutput(reportPath); !refused.isEmpty())
+            return QString("the report \"%1\" cannot be written: %2").arg(report, refused);
     }
     return {};
 }

@@ -32,7 +32,8 @@ struct InspectionPlan {
 InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const QString& outputFolder);
 
 // Why the plan cannot be carried out (an output that would replace an input, two
-// pictures written to the same file, the report written over a picture), or empty.
+// pictures written to the same file, the report written over a picture, an output that
+// WriteTarget refuses), or empty.
 QString CheckPlan(const InspectionPlan& plan, const QString& reportPath);
 
 }  // namespace vistrel::inspect

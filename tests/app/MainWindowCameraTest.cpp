@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <nlohmann/json.hpp>
 
 #include "AppFixture.h"
 #include "CameraControls.h"
@@ -20,6 +21,7 @@
 #include "DetectorParameters.h"
 #include "ErrorReport.h"
 #include "FakeCameras.h"
+#include "InspectionStation.h"
 #include "LanguageSwitch.h"
 #include "SettingsFile.h"
 
@@ -206,6 +208,31 @@ TEST_F(MainWindowCameraTest, AnotherCameraWhileRunningRefillsTheFormatsAndKeepsT
     ExpectRunningState();
     ASSERT_TRUE(WaitForFrameOf({1280, 720}));
     EXPECT_TRUE(Near(RgbAt(Frame(), 1000, 600), ColourOfDevice(3), 16));
+}
+
+// Choosing another camera while one runs only lists its formats: a result saved then
+// names the camera and format that took the picture, not what the lists show.
+TEST_F(MainWindowCameraTest, ASavedResultNamesTheRunningCameraAndFormat) {
+    Open();
+    StationSettings settings = Form().Station().Settings();
+    settings.records.folder = files.filePath("results");
+    Form().Station().Apply(settings);
+    Start(0, 1);
+    const QString format = Form().ComboBox2->currentText();
+    ASSERT_TRUE(WaitForFrameOf({1920, 1080}));
+    Pick(Form().ComboBox1, 3);
+    ASSERT_EQ(Form().ComboBox1->currentText(), "Lens Station");
+    ASSERT_NE(Form().ComboBox2->currentText(), format);
+    Tick();
+    dialogs.textAnswers = {QString("CAM-1")};
+    Form().SaveResult1->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    ASSERT_TRUE(Form().Station().LastSaved().has_value());
+    QFile record(Form().Station().LastSaved()->recordPath);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const auto json = nlohmann::json::parse(record.readAll().toStdString());
+    EXPECT_EQ(json["source"]["camera"], "USB Camera");
+    EXPECT_EQ(json["source"]["format"], format.toStdString());
 }
 
 TEST_F(MainWindowCameraTest, StartWithoutASelectionDoesNothing) {

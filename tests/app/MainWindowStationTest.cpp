@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTest>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "AppFixture.h"
 #include "DetectorParameters.h"
@@ -14,6 +15,7 @@
 #include "InspectionOverlay.h"
 #include "InspectionStation.h"
 #include "RecordingDesktop.h"
+#include "TestDeviceNode.h"
 
 namespace vistrel::testing {
 namespace {
@@ -21,6 +23,13 @@ namespace {
 class MainWindowStationTest : public AppTest {
 protected:
     QString ResultsFolder() const { return files.filePath("results"); }
+    // The window, its station reading the test's clock and free space.
+    TVistrel_Form& Open() {
+        TVistrel_Form& form = AppTest::Open();
+        form.Station().SetAutoSaveSources(
+            {[this] { return nowMs; }, [this](const QString&) { return freeBytes; }});
+        return form;
+    }
     TVistrel_Form& OpenWithResultsFolder(bool saveEveryFailure) {
         TVistrel_Form& form = Open();
         StationSettings settings = form.Station().Settings();
@@ -30,7 +39,9 @@ protected:
         form.Station().Apply(settings);
         return form;
     }
-    void Tick() {
+    // One tick of the frame pump, `afterMs` after the one before.
+    void Tick(qint64 afterMs = kTickMs) {
+        nowMs += afterMs;
         window->Timer1->stop();
         RunHandler([this] { window->Timer1Timer(window->Timer1); });
     }
@@ -39,6 +50,12 @@ protected:
         window->Loadfile1->trigger();
     }
     QStringList Records() const { return QDir(ResultsFolder()).entryList({"*.json"}, QDir::Files, QDir::Name); }
+
+    // Ticks this far apart let a FAIL hold long enough to count, and each turn come after
+    // the shortest time between two automatic saves.
+    static constexpr qint64 kTickMs = 3000;
+    qint64 nowMs = 0;
+    qint64 freeBytes = qint64(1) << 40;
     // The text of the first saved record.
     QByteArray FirstRecordText() const {
         QFile file(QDir(ResultsFolder()).filePath(Records().value(0)));
@@ -67,6 +84,7 @@ TEST_F(MainWindowStationTest, EveryTurnToFailSavesOnceAndOnlyThen) {
     DetectEnabled() = 0;
     Tick();
     DetectEnabled() = 1;
+    Tick();
     Tick();
     EXPECT_EQ(Records().size(), 3) << "switching detection off and on again is a new turn";
     EXPECT_TRUE(dialogs.textProposals.isEmpty()) << "saved without asking for a serial number";
@@ -204,10 +222,107 @@ TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedOnceForAutomaticS
     for (int turn = 0; turn < 3; ++turn) {
         Show(spotted);
         Tick();
+        Tick();
         Show(clean);
         Tick();
     }
     EXPECT_EQ(dialogs.errors.size(), 1) << "one message, not one at every turn to FAIL";
+}
+
+TEST_F(MainWindowStationTest, AFlickeringVerdictSavesNothingAndAFailThatHoldsSavesOnce) {
+    OpenWithResultsFolder(true);
+    const QString spotted = WritePicture("spot.png", SpotPicture());
+    const QString clean = WritePicture("clean.png", Solid(64, 48, qRgb(128, 128, 128)));
+    DetectEnabled() = 1;
+    // A noisy camera: FAIL and PASS by turns, ten times a second, for 20 s.
+    for (int i = 0; i < 200; ++i) {
+        Show(i % 2 ? clean : spotted);
+        Tick(100);
+    }
+    EXPECT_TRUE(Records().isEmpty()) << Records().join(' ').toStdString();
+    Show(spotted);
+    for (int i = 0; i < 9; ++i) Tick(100);
+    EXPECT_TRUE(Records().isEmpty()) << "less than 1 s of FAIL is not yet a turn";
+    Tick(100);
+    Tick(100);
+    EXPECT_EQ(Records().size(), 1) << "a FAIL that held for 1 s";
+}
+
+TEST_F(MainWindowStationTest, AtMostOneAutomaticSaveInFiveSeconds) {
+    OpenWithResultsFolder(true);
+    const QString spotted = WritePicture("spot.png", SpotPicture());
+    const QString clean = WritePicture("clean.png", Solid(64, 48, qRgb(128, 128, 128)));
+    DetectEnabled() = 1;
+    Show(spotted);
+    Tick(0);
+    Tick(1000);  // t = 1 s: FAIL held for 1 s, saved
+    ASSERT_EQ(Records().size(), 1);
+    Show(clean);
+    Tick(500);
+    Show(spotted);
+    Tick(500);   // t = 2 s: FAIL again
+    Tick(1000);  // t = 3 s: it held, but only 2 s after the last save
+    Tick(2000);  // t = 5 s
+    EXPECT_EQ(Records().size(), 1);
+    Tick(1000);  // t = 6 s: 5 s after the last save, still FAIL: saved now
+    EXPECT_EQ(Records().size(), 2);
+    Tick(5000);
+    EXPECT_EQ(Records().size(), 2) << "once per turn";
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+}
+
+TEST_F(MainWindowStationTest, ANearlyFullDiskStopsAutomaticSavingWithOneMessage) {
+    TVistrel_Form& form = OpenWithResultsFolder(true);
+    freeBytes = AutoSavePolicy::kMinFreeBytes - 1;
+    const QString spotted = WritePicture("spot.png", SpotPicture());
+    const QString clean = WritePicture("clean.png", Solid(64, 48, qRgb(128, 128, 128)));
+    DetectEnabled() = 1;
+    for (int turn = 0; turn < 3; ++turn) {
+        Show(spotted);
+        Tick();
+        Tick();
+        Show(clean);
+        Tick();
+    }
+    EXPECT_TRUE(Records().isEmpty());
+    ASSERT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains(ResultsFolder())) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("256 MB")) << dialogs.errors[0].toStdString();
+    // Saving by hand still works.
+    Show(spotted);
+    dialogs.textAnswers = {QString("BY-HAND")};
+    form.SaveResult1->trigger();
+    EXPECT_EQ(Records().size(), 1);
+    // Confirmed settings with room again start it again.
+    freeBytes = AutoSavePolicy::kMinFreeBytes;
+    form.Station().Apply(form.Station().Settings());
+    Show(clean);
+    Tick();
+    Show(spotted);
+    Tick();
+    Tick();
+    EXPECT_EQ(Records().size(), 2);
+    EXPECT_EQ(dialogs.errors.size(), 1);
+}
+
+// A results.csv put in place of the file (a link to a device, say) is refused with a
+// message; the device stays a device and nothing is saved.
+TEST_F(MainWindowStationTest, SaveResultNeverWritesThroughALinkToADevice) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    ASSERT_TRUE(QDir().mkpath(ResultsFolder()));
+    const QString node = files.filePath("null");
+    ASSERT_TRUE(MakeTestDeviceNode(node));
+    ASSERT_TRUE(QFile::link(node, QDir(ResultsFolder()).filePath("results.csv")));
+    Show(WritePicture("spot.png", SpotPicture()));
+    dialogs.textAnswers = {QString("L1")};
+    form.SaveResult1->trigger();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("results.csv")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("device")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(IsTestDeviceNode(node));
+    EXPECT_TRUE(Records().isEmpty());
+    EXPECT_TRUE(QDir(ResultsFolder()).entryList({"*.png"}).isEmpty());
 }
 
 TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedInTheMessage) {

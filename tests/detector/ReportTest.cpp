@@ -70,6 +70,26 @@ TEST(Report, CsvRowsQuoteWhatNeedsIt) {
               "b.png,,,,,,error,Cannot open file,2026-12-12T10:00:00+01:00,\r\n");
 }
 
+TEST(Report, CsvCellsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText) {
+    InspectionResult error;
+    error.verdict = Verdict::Error;
+    error.error = "e";
+    const std::pair<const char*, const char*> cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"LENS-0042", "LENS-0042"},  // a sign inside is no formula
+        {"", ""},
+    };
+    for (auto [field, written] : cases) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(CsvRow("a.png", error, {field}), std::string("a.png,,,,,,error,e,") + written + "\r\n");
+    }
+}
+
 TEST(Report, SummaryCountsEachVerdict) {
     ReportSummary s;
     for (Verdict v : {Verdict::Pass, Verdict::Fail, Verdict::Fail, Verdict::Invalid, Verdict::Error}) s.Add(v);

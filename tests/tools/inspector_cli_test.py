@@ -243,6 +243,45 @@ class Inspector(unittest.TestCase):
         self.assertFalse(os.path.exists(self.path("out")))
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
 
+    @unittest.skipIf(os.geteuid() != 0, "making a device node and another user's file needs root")
+    def test_outputs_written_only_to_regular_files_of_the_links_owner(self):
+        # A device node made here, never the system's: replacing /dev/null with a file
+        # would break every program on the machine.
+        node = self.path("null")
+        os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        out = self.path("out")
+        os.makedirs(out)
+        os.symlink(node, os.path.join(out, "good.marked.png"))
+        os.symlink(node, self.path("device.json"))
+        foreign = self.path("foreign.csv")
+        with open(foreign, "w") as f:
+            f.write("someone else's report\n")
+        os.chown(foreign, 65534, 65534)
+        os.symlink(foreign, self.path("foreign-link.csv"))
+        readonly = self.path("readonly.json")
+        with open(readonly, "w") as f:
+            f.write("{}\n")
+        os.chmod(readonly, 0o444)
+        cases = [
+            (["-o", out, self.good], "which is a device, not a regular file"),
+            (["--report", self.path("device.json"), self.good], "which is a device, not a regular file"),
+            (["--report", self.path("foreign-link.csv"), self.good], "belongs to another user than the link"),
+            (["--report", readonly, self.good], "read-only"),
+        ]
+        for args, reason in cases:
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn("refused", r.stderr)
+                self.assertIn(reason, r.stderr)
+        info = os.lstat(node)
+        self.assertTrue(stat.S_ISCHR(info.st_mode) and info.st_rdev == os.makedev(1, 3), "still the device")
+        with open(foreign) as f:
+            self.assertEqual(f.read(), "someone else's report\n")
+        with open(readonly) as f:
+            self.assertEqual(f.read(), "{}\n")
+        self.assertEqual(sorted(os.listdir(out)), ["good.marked.png"])
+
     def test_unwritable_outputs_fail_and_leave_no_file(self):
         blocker = self.path("blocker")
         with open(blocker, "w") as f:
