@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ClaimedSizes.h"
 #include "CutShortFile.h"
 #include "LocalFileName.h"
 
@@ -114,13 +115,20 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
     QImageReader reader(&file, format);
     reader.setAllocationLimit(kDecodeAllocationLimitMiB);
     reader.setAutoTransform(false);
-    // The header's size is checked before any pixel is decoded.
+    // Every size the file claims is checked before any pixel is decoded: the header's,
+    // and those the decoder may also allocate for.
     const QSize size = reader.size();
     const QImage::Format decodedFormat = reader.imageFormat();
-    if (size.isValid() && maxPixels > 0 && qint64(size.width()) * size.height() > maxPixels)
-        ThrowTooLarge(path, size);
+    if (maxPixels > 0) {
+        QList<QSize> claimed = ClaimedSizes(file, format);
+        if (size.isValid()) claimed.prepend(size);
+        for (const QSize& c : claimed)
+            if (qint64(c.width()) * c.height() > maxPixels) ThrowTooLarge(path, c);
+    }
     if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
         reader.setScaledSize(ReducedPictureSize(size));
+    const bool checkedAfterDecoding = IsCheckedAfterDecoding(format);
+    if (!checkedAfterDecoding && IsCutShort(file, format)) ThrowCutShort(path);
 
     QImage image = reader.read();
     if (image.isNull()) {
@@ -130,7 +138,7 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
             ThrowTooLarge(path, size);
         ThrowDecodeFailure(path);
     }
-    if (IsCutShort(file, format)) ThrowCutShort(path);
+    if (checkedAfterDecoding && IsCutShort(file, format)) ThrowCutShort(path);
     // Formats that decode at full size even when asked for less are reduced here.
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         image = image.scaled(ReducedPictureSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
