@@ -3,6 +3,7 @@
 
 #include "AboutBox.h"
 #include "CameraControls.h"
+#include "DecoderMessages.h"
 #include "ErrorReport.h"
 #include "FramePump.h"
 #include "GlossyStyle.h"
@@ -14,6 +15,9 @@
 
 int main(int argc, char** argv) {
     vistrel::TVistrelApplication app(argc, argv);
+    // A picture that cannot be loaded is reported in the window; the decoders' own lines
+    // about it stay off standard error.
+    const vistrel::QuietDecoders quietDecoders;
     QApplication::setApplicationName(QStringLiteral("Vistrel"));
     QApplication::setOrganizationName(QStringLiteral("Vistrel"));
     QApplication::setWindowIcon(vistrel::MainIcon());

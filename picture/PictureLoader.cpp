@@ -12,6 +12,7 @@
 
 #include "ClaimedSizes.h"
 #include "CutShortFile.h"
+#include "DecoderMessages.h"
 #include "LocalFileName.h"
 
 namespace vistrel {
@@ -105,6 +106,7 @@ QSize ReducedPictureSize(const QSize& size) {
 }
 
 QImage LoadPicture(const QString& path, qint64 maxPixels) {
+    const DecodingOnThisThread decoding;
     QFile file;
     OpenRegularFile(path, file);
 

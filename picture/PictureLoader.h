@@ -9,7 +9,9 @@
 //
 // Only regular files are read (a symbolic link to one is fine): a named pipe, a device
 // or a socket is refused before anything is read from it, so that loading never waits.
-// Names are file-system bytes in the form of LocalFileName.h.
+// Names are file-system bytes in the form of LocalFileName.h. What the decoders print
+// while loading is kept from standard error where the program made a QuietDecoders
+// (DecoderMessages.h).
 
 #include <QImage>
 #include <QString>
