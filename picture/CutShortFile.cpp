@@ -68,11 +68,11 @@ bool TiffIsCutShort(QFile& file) {
     const FileContents contents(file);
     const uchar* data = contents.Data();
     const quint64 size = quint64(contents.Size());
+    if (size < 4 || (std::memcmp(data, "II*\0", 4) != 0 && std::memcmp(data, "MM\0*", 4) != 0)) return false;
     if (size < 8) return true;
     const bool little = data[0] == 'I';
     auto u16 = [&](quint64 at) { return little ? qFromLittleEndian<quint16>(data + at) : qFromBigEndian<quint16>(data + at); };
     auto u32 = [&](quint64 at) { return little ? qFromLittleEndian<quint32>(data + at) : qFromBigEndian<quint32>(data + at); };
-    if (u16(2) != 42) return false;  // BigTIFF: not looked at
     const quint64 directory = u32(4);
     if (directory + 2 > size) return true;
     const quint64 entries = u16(directory);
@@ -105,8 +105,9 @@ bool TiffIsCutShort(QFile& file) {
 bool WebpIsCutShort(QFile& file) {
     if (!file.seek(0)) return false;
     const QByteArray head = file.read(12);
+    if (!head.startsWith("RIFF")) return false;
     if (head.size() < 12) return true;
-    if (!head.startsWith("RIFF") || !head.endsWith("WEBP")) return false;
+    if (!head.endsWith("WEBP")) return false;
     return 8 + qint64(qFromLittleEndian<quint32>(head.constData() + 4)) > file.size();
 }
 
@@ -115,6 +116,8 @@ bool WebpIsCutShort(QFile& file) {
 bool IcoIsCutShort(QFile& file) {
     if (!file.seek(0)) return false;
     const QByteArray head = file.read(6 + 16);
+    // Two zero bytes, then 1 (an icon) or 2 (a cursor).
+    if (!head.startsWith(QByteArray("\0\0\1\0", 4)) && !head.startsWith(QByteArray("\0\0\2\0", 4))) return false;
     if (head.size() < 6) return true;
     const qint64 count = qFromLittleEndian<quint16>(head.constData() + 4);
     if (count == 0) return false;

@@ -358,6 +358,11 @@ TEST_F(PictureLoaderTest, UnrecognisedFilesFailWithThePath) {
     EXPECT_EQ(ErrorOf(noExtension), "Loading bitmap failed (" + noExtension.toStdString() + ").");
     const QString empty = Write("empty.png", "");
     EXPECT_EQ(ErrorOf(empty), "Loading bitmap failed (" + empty.toStdString() + ").");
+    // Too short to be cut: not the format its name says at all.
+    for (const char* name : {"tiny.gif", "tiny.tif", "tiny.webp", "tiny.ico"}) {
+        const QString tiny = Write(name, "abc");
+        EXPECT_EQ(ErrorOf(tiny), "Loading bitmap failed (" + tiny.toStdString() + ").");
+    }
 }
 
 TEST_F(PictureLoaderTest, TruncatedAndCorruptFilesFail) {
