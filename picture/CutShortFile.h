@@ -28,8 +28,8 @@ namespace vistrel {
 bool IsCutShort(QFile& file, const QByteArray& format);
 
 // Whether the loader asks IsCutShort after a successful decoding (JPEG, BMP) rather than
-// before decoding (the others). Before: a cut-short file is never decoded, so libpng and
-// libtiff, which print their complaints straight to standard error, have none. After: a
+// before the reader opens the file (the others). Before: a cut-short file is never read by
+// libpng or libtiff, which print their complaints straight to standard error. After: a
 // JPEG or BMP file its decoder fails on is damaged, whatever its length, and is reported
 // so.
 bool IsCheckedAfterDecoding(const QByteArray& format);

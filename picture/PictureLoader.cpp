@@ -114,23 +114,27 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
     if (format.isEmpty()) format = FormatFromExtension(path);
     if (format.isEmpty()) ThrowDecodeFailure(path);
 
+    // Every size the file claims is held to the budget before any pixel is decoded:
+    // first those only the file's own structure tells (ClaimedSizes.h), then, once the
+    // file is known to be whole, its header's as the reader reports it.
+    auto checkBudget = [&](const QSize& claimed) {
+        if (maxPixels > 0 && claimed.isValid() && qint64(claimed.width()) * claimed.height() > maxPixels)
+            ThrowTooLarge(path, claimed);
+    };
+    for (const QSize& claimed : ClaimedSizes(file, format)) checkBudget(claimed);
+    // Before the reader looks at the file: libtiff and libpng print what they find wrong
+    // straight to standard error, even while reading the header.
+    const bool checkedAfterDecoding = IsCheckedAfterDecoding(format);
+    if (!checkedAfterDecoding && IsCutShort(file, format)) ThrowCutShort(path);
+
     QImageReader reader(&file, format);
     reader.setAllocationLimit(kDecodeAllocationLimitMiB);
     reader.setAutoTransform(false);
-    // Every size the file claims is checked before any pixel is decoded: the header's,
-    // and those the decoder may also allocate for.
     const QSize size = reader.size();
     const QImage::Format decodedFormat = reader.imageFormat();
-    if (maxPixels > 0) {
-        QList<QSize> claimed = ClaimedSizes(file, format);
-        if (size.isValid()) claimed.prepend(size);
-        for (const QSize& c : claimed)
-            if (qint64(c.width()) * c.height() > maxPixels) ThrowTooLarge(path, c);
-    }
+    checkBudget(size);
     if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
         reader.setScaledSize(ReducedPictureSize(size));
-    const bool checkedAfterDecoding = IsCheckedAfterDecoding(format);
-    if (!checkedAfterDecoding && IsCutShort(file, format)) ThrowCutShort(path);
 
     QImage image = reader.read();
     if (image.isNull()) {

@@ -47,6 +47,17 @@ def write_jpeg(path, width, height):
                 + segment(b"\xda", b"\x01\x01\x00\x00\x3f\x00") + scan + b"\xff\xd9")
 
 
+def write_tiff(path, width, height):
+    """A gray uncompressed TIFF of one strip with its directory after the pixels, as most
+    writers place it: a cut loses the directory."""
+    pixels = bytes((x * 3 + y) % 200 + 30 for y in range(height) for x in range(width))
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+               (273, 4, 1, 8), (277, 3, 1, 1), (278, 4, 1, height), (279, 4, 1, len(pixels))]
+    directory = struct.pack("<H", len(entries)) + b"".join(struct.pack("<HHII", *e) for e in entries) + b"\0" * 4
+    with open(path, "wb") as f:
+        f.write(b"II*\0" + struct.pack("<I", 8 + len(pixels)) + pixels + directory)
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -352,13 +363,16 @@ class Inspector(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_cut_short_pictures_give_only_the_programs_own_line(self):
-        """The decoders (libpng, libjpeg) have their own words for a cut-short file; only
-        the inspector's line about it reaches standard error."""
-        whole_jpeg = self.path("whole.jpg")
+        """The decoders (libpng, libjpeg, libtiff) have their own words for a cut-short
+        file; only the inspector's line about it reaches standard error."""
+        whole_jpeg, whole_tiff = self.path("whole.jpg"), self.path("whole.tif")
         write_jpeg(whole_jpeg, 256, 256)
-        self.assertEqual(run(whole_jpeg).returncode, 0)
+        write_tiff(whole_tiff, 64, 48)
+        for whole in (whole_jpeg, whole_tiff):
+            r = run(whole)
+            self.assertNotEqual(r.returncode, 1, r.stdout + r.stderr)  # read and judged
         cut = []
-        for whole in (self.dusty, whole_jpeg):
+        for whole in (self.dusty, whole_jpeg, whole_tiff):
             with open(whole, "rb") as f:
                 data = f.read()
             name = self.path("cut" + os.path.splitext(whole)[1])
