@@ -3,6 +3,8 @@
 
 #include "AboutBox.h"
 #include "CommandLine.h"
+#include "CameraControls.h"
+#include "DecoderMessages.h"
 #include "ErrorReport.h"
 #include "GlossyStyle.h"
 #include "Main.h"
@@ -10,6 +12,9 @@
 
 int main(int argc, char** argv) {
     vistrel::TVistrelApplication app(argc, argv);
+    // A picture that cannot be loaded is reported in the window; the decoders' own lines
+    // about it stay off standard error.
+    const vistrel::QuietDecoders quietDecoders;
     QApplication::setApplicationName(QStringLiteral("Vistrel"));
     QApplication::setOrganizationName(QStringLiteral("Vistrel"));
     QApplication::setWindowIcon(vistrel::MainIcon());

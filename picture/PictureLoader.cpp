@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ClaimedSizes.h"
 #include "CutShortFile.h"
+#include "DecoderMessages.h"
 #include "LocalFileName.h"
 
 namespace vistrel {
@@ -104,6 +106,7 @@ QSize ReducedPictureSize(const QSize& size) {
 }
 
 QImage LoadPicture(const QString& path, qint64 maxPixels) {
+    const DecodingOnThisThread decoding;
     QFile file;
     OpenRegularFile(path, file);
 
@@ -111,14 +114,25 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
     if (format.isEmpty()) format = FormatFromExtension(path);
     if (format.isEmpty()) ThrowDecodeFailure(path);
 
+    // Every size the file claims is held to the budget before any pixel is decoded:
+    // first those only the file's own structure tells (ClaimedSizes.h), then, once the
+    // file is known to be whole, its header's as the reader reports it.
+    auto checkBudget = [&](const QSize& claimed) {
+        if (maxPixels > 0 && claimed.isValid() && qint64(claimed.width()) * claimed.height() > maxPixels)
+            ThrowTooLarge(path, claimed);
+    };
+    for (const QSize& claimed : ClaimedSizes(file, format)) checkBudget(claimed);
+    // Before the reader looks at the file: libtiff and libpng print what they find wrong
+    // straight to standard error, even while reading the header.
+    const bool checkedAfterDecoding = IsCheckedAfterDecoding(format);
+    if (!checkedAfterDecoding && IsCutShort(file, format)) ThrowCutShort(path);
+
     QImageReader reader(&file, format);
     reader.setAllocationLimit(kDecodeAllocationLimitMiB);
     reader.setAutoTransform(false);
-    // The header's size is checked before any pixel is decoded.
     const QSize size = reader.size();
     const QImage::Format decodedFormat = reader.imageFormat();
-    if (size.isValid() && maxPixels > 0 && qint64(size.width()) * size.height() > maxPixels)
-        ThrowTooLarge(path, size);
+    checkBudget(size);
     if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
         reader.setScaledSize(ReducedPictureSize(size));
 
@@ -130,7 +144,7 @@ QImage LoadPicture(const QString& path, qint64 maxPixels) {
             ThrowTooLarge(path, size);
         ThrowDecodeFailure(path);
     }
-    if (IsCutShort(file, format)) ThrowCutShort(path);
+    if (checkedAfterDecoding && IsCutShort(file, format)) ThrowCutShort(path);
     // Formats that decode at full size even when asked for less are reduced here.
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         image = image.scaled(ReducedPictureSize(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

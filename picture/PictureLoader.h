@@ -9,7 +9,9 @@
 //
 // Only regular files are read (a symbolic link to one is fine): a named pipe, a device
 // or a socket is refused before anything is read from it, so that loading never waits.
-// Names are file-system bytes in the form of LocalFileName.h.
+// Names are file-system bytes in the form of LocalFileName.h. What the decoders print
+// while loading is kept from standard error where the program made a QuietDecoders
+// (DecoderMessages.h).
 
 #include <QImage>
 #include <QString>
@@ -36,12 +38,14 @@ public:
 //   Cannot open file "<path>". <reason>      when the file cannot be opened or is not a
 //                                            regular file,
 //   Loading bitmap failed (<path>): picture too large (W x H)
-//                                            when its header states more than `maxPixels`
+//                                            when its header, or any other size it claims
+//                                            (ClaimedSizes.h), states more than `maxPixels`
 //                                            pixels, or its decoding would need more memory
 //                                            than the decoder may take,
 //   Loading bitmap failed (<path>): the file ends before the picture does
-//                                            when a JPEG or BMP file was cut short (its
-//                                            reader would fill in what is missing),
+//                                            when the file was cut short (CutShortFile.h:
+//                                            the readers of JPEG, BMP and GIF would fill in
+//                                            what is missing, the others fail),
 //   Loading bitmap failed (<path>).          when its content cannot be decoded.
 // `maxPixels` <= 0: no pixel budget (the decoder's memory limit still applies). <path>
 // is shown as PrintableFileName gives it.

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(profile_round_trip update_index download_name version_note picture_loader caps_format)
+[ ${#targets[@]} -gt 0 ] || targets=(profile_round_trip update_index download_name version_note picture_loader gif caps_format)
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -37,11 +37,12 @@ for target in "${targets[@]}"; do
   echo "== $target: $seconds s"
   # Per target: GStreamer's known leak on malformed caps text is matched against the
   # suppressions by its caller, which only the slow unwinder with deep stacks reaches
-  # (nested caps lists recurse); the picture loader decodes pictures of up to 16384
-  # pixels a side, which the sanitizers make take tens of seconds.
+  # (nested caps lists recurse); the picture loader (also on the gif target's path)
+  # decodes pictures of up to 16384 pixels a side, which the sanitizers make take tens
+  # of seconds.
   asan_extra="" timeout=25
   [ "$target" = caps_format ] && asan_extra=":fast_unwind_on_malloc=0:malloc_context_size=255"
-  [ "$target" = picture_loader ] && timeout=120
+  case "$target" in picture_loader | gif) timeout=120 ;; esac
   if ! ASAN_OPTIONS="$ASAN_OPTIONS$asan_extra" build-fuzz/tests/fuzz/fuzz_"$target" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=$timeout \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"build-fuzz/logs/$target.log" 2>&1; then
     echo "   FAILED: see build-fuzz/logs/$target.log and $artifacts/"

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "DecoderMessages.h"
 #include "Inspection.h"
 #include "InspectionReport.h"
 #include "InspectInputs.h"
@@ -109,6 +110,8 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // lets Qt find its image format plugins
+    // A picture's error is the program's line; the decoders' own lines about it stay out.
+    const QuietDecoders quietDecoders;
     // File names are bytes: names that are not UTF-8 keep them (Qt's own decoding would not).
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));

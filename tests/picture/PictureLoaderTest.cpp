@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include "CutShortFile.h"
+#include "GifLayout.h"
+#include "HandMadePictures.h"
 #include "PictureLoader.h"
 
 using vistrel::LoadPicture;
@@ -39,6 +41,24 @@ protected:
             for (int x = 0; x < w; ++x)
                 img.setPixel(x, y, qRgba(x * 20, y * 30, 100, withAlpha ? 50 + x : 255));
         return img;
+    }
+    // A picture no encoder can shrink much, so that a cut anywhere loses picture data.
+    static QImage Noisy(int w, int h) {
+        QImage noisy(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+        return noisy;
+    }
+    static QByteArray Encoded(const QImage& picture, const char* format, bool progressive = false) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(picture)) << format;
+        return buffer.data();
+    }
+    static std::string CutShortError(const QString& path) {
+        return "Loading bitmap failed (" + path.toStdString() + "): the file ends before the picture does";
     }
     static std::string ErrorOf(const QString& path) {
         try {
@@ -99,6 +119,25 @@ QByteArray GifClaiming(quint16 w, quint16 h) {
     return gif;
 }
 
+// A GIF whose screen claims `screen`, with one black image of `size` at `at`.
+QByteArray GifScreenClaiming(QSize screen, QPoint at, QSize size) {
+    QImage black(size, QImage::Format_Indexed8);
+    black.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    black.fill(0);
+    return vistrel::test::HandMadeGif(screen, black.colorTable(), {{at, black, false}});
+}
+
+// An ICO file whose one picture, 16 x 16 by its directory, is `png`.
+QByteArray IcoHolding(const QByteArray& png) {
+    QByteArray ico;
+    QDataStream s(&ico, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s << quint16(0) << quint16(1) << quint16(1);                               // an icon file of one picture
+    s << quint8(16) << quint8(16) << quint8(0) << quint8(0) << quint16(1) << quint16(32)  // 16 x 16, 32 bits
+      << quint32(png.size()) << quint32(6 + 16);
+    return ico + png;
+}
+
 // A real (small) JPEG whose frame header is changed to claim the given size.
 QByteArray JpegClaiming(quint16 w, quint16 h) {
     QByteArray jpeg;
@@ -140,18 +179,8 @@ TEST_F(PictureLoaderTest, LoadsCommonFormatsAsArgb32) {
 // Qt's JPEG and BMP readers fill in what a cut-short file lacks; the loader refuses such
 // a file instead, and still loads whole files that carry bytes after their picture.
 TEST_F(PictureLoaderTest, CutShortJpegAndBmpFilesAreRefused) {
-    QImage noisy(160, 120, QImage::Format_RGB32);
-    for (int y = 0; y < noisy.height(); ++y)
-        for (int x = 0; x < noisy.width(); ++x) noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
-    auto encoded = [&](const char* format, bool progressive) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format);
-        writer.setProgressiveScanWrite(progressive);
-        EXPECT_TRUE(writer.write(noisy));
-        return buffer.data();
-    };
-    const QByteArray jpeg = encoded("jpeg", false), progressive = encoded("jpeg", true), bmp = encoded("bmp", false);
+    const QImage noisy = Noisy(160, 120);
+    const QByteArray jpeg = Encoded(noisy, "jpeg"), progressive = Encoded(noisy, "jpeg", true), bmp = Encoded(noisy, "bmp");
     ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
     const struct {
         const char* name;
@@ -178,8 +207,104 @@ TEST_F(PictureLoaderTest, CutShortJpegAndBmpFilesAreRefused) {
         if (c.whole) {
             EXPECT_EQ(ErrorOf(path), "no error");
         } else {
-            EXPECT_EQ(ErrorOf(path), "Loading bitmap failed (" + path.toStdString() + "): the file ends before the picture does");
+            EXPECT_EQ(ErrorOf(path), CutShortError(path));
         }
+    }
+}
+
+// Qt's GIF reader fills in the rows a cut-short file lacks (an interlaced one with copies
+// of the rows that came); the readers of PNG, TIFF, WebP and ICO fail on a cut-short
+// file. Either way the loader refuses it and says why.
+TEST_F(PictureLoaderTest, CutShortFilesOfTheOtherFormatsAreRefusedForThatReason) {
+    const QImage noisy = Noisy(160, 120);
+    const QByteArray interlaced = vistrel::test::HandMadeGif(noisy, true), gif = vistrel::test::HandMadeGif(noisy, false);
+    // Its blocks all there, but its codes give only the top half of the picture.
+    QByteArray tooFewPixels = vistrel::test::HandMadeGif(noisy.copy(0, 0, 160, 60), false);
+    const qsizetype descriptor = 13 + 3 * (2 << (tooFewPixels[10] & 0x07));  // after the colour table
+    tooFewPixels[8] = char(120);               // the screen's height
+    tooFewPixels[descriptor + 7] = char(120);  // the image's height
+    const QByteArray png = Encoded(noisy, "png"), webp = Encoded(noisy, "webp"), ico = Encoded(noisy.scaled(64, 48), "ico");
+    const QByteArray tiff = vistrel::test::HandMadeTiff(noisy, false, 8), grayTiff = vistrel::test::HandMadeTiff(noisy, true, 16);
+    const QByteArray qtTiff = Encoded(noisy, "tiff");  // its directory after the strips
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"interlaced.gif", interlaced, true},
+        {"interlaced-without-trailer.gif", interlaced.chopped(1), true},
+        {"interlaced-15-percent.gif", interlaced.left(interlaced.size() * 15 / 100), false},
+        {"interlaced-90-percent.gif", interlaced.left(interlaced.size() * 9 / 10), false},
+        {"plain.gif", gif, true},
+        {"plain-half.gif", gif.left(gif.size() / 2), false},
+        {"ends-in-colour-table.gif", gif.left(40), false},
+        {"too-few-pixels.gif", tooFewPixels, false},
+        {"whole.png", png, true},
+        {"half.png", png.left(png.size() / 2), false},
+        {"no-end-chunk.png", png.chopped(12), false},
+        {"strips.tif", tiff, true},
+        {"strips-80-percent.tif", tiff.left(tiff.size() * 8 / 10), false},
+        {"last-strip-byte-missing.tif", tiff.chopped(1), false},
+        {"gray-strips.tif", grayTiff, true},
+        {"gray-strips-half.tif", grayTiff.left(grayTiff.size() / 2), false},
+        {"directory-lost.tif", qtTiff.left(qtTiff.size() * 9 / 10), false},
+        {"whole.webp", webp, true},
+        {"cut.webp", webp.left(webp.size() * 9 / 10), false},
+        {"whole.ico", ico, true},
+        {"cut.ico", ico.left(ico.size() * 9 / 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(c.name, c.bytes);
+        if (c.whole) {
+            EXPECT_EQ(ErrorOf(path), "no error");
+        } else {
+            EXPECT_EQ(ErrorOf(path), CutShortError(path));
+        }
+    }
+    // The whole GIFs give the very picture they were made of.
+    const QImage indexed = noisy.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    EXPECT_EQ(LoadPicture(Path("interlaced.gif")), indexed.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(LoadPicture(Path("plain.gif")), indexed.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST(GifLayout, ListsScreenAndImagesAndCountsTheFirstImagesPixels) {
+    QImage block(3, 2, QImage::Format_Indexed8);
+    block.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    block.fill(1);
+    const QByteArray two = vistrel::test::HandMadeGif(QSize(20, 10), {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                                                      {{{1, 2}, block, true}, {{15, 8}, block, false}});
+    // A graphic control extension (transparency, delay) before the first image.
+    const qsizetype firstImage = 13 + 3 * 2;  // after the two-colour table
+    const QByteArray withExtension = two.left(firstImage) + QByteArray("\x21\xF9\x04\x01\x0A\x00\x00\x00", 8) + two.mid(firstImage);
+    const qsizetype secondImage = withExtension.lastIndexOf(',');
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int images;
+        bool firstCutShort;
+    } cases[] = {
+        {"two images", two, 2, false},
+        {"an extension first", withExtension, 2, false},
+        {"cut before the second image's data", withExtension.left(secondImage + 10), 2, false},
+        {"cut inside the first image's data", withExtension.left(firstImage + 8 + 13), 1, true},
+        {"cut inside the extension", withExtension.left(firstImage + 4), 0, true},
+        {"cut in the screen descriptor", two.left(11), 0, true},
+        {"the trailer before any image", two.left(firstImage) + ";", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vistrel::GifLayout layout =
+            vistrel::ReadGifLayout(reinterpret_cast<const uchar*>(c.bytes.constData()), c.bytes.size());
+        EXPECT_EQ(layout.screen, QSize(20, 10));
+        ASSERT_EQ(layout.images.size(), c.images);
+        if (c.images > 0) {
+            EXPECT_EQ(layout.images[0], QRect(1, 2, 3, 2));
+        }
+        if (c.images > 1) {
+            EXPECT_EQ(layout.images[1], QRect(15, 8, 3, 2));
+        }
+        EXPECT_EQ(layout.firstImageCutShort, c.firstCutShort);
     }
 }
 
@@ -233,6 +358,11 @@ TEST_F(PictureLoaderTest, UnrecognisedFilesFailWithThePath) {
     EXPECT_EQ(ErrorOf(noExtension), "Loading bitmap failed (" + noExtension.toStdString() + ").");
     const QString empty = Write("empty.png", "");
     EXPECT_EQ(ErrorOf(empty), "Loading bitmap failed (" + empty.toStdString() + ").");
+    // Too short to be cut: not the format its name says at all.
+    for (const char* name : {"tiny.gif", "tiny.tif", "tiny.webp", "tiny.ico"}) {
+        const QString tiny = Write(name, "abc");
+        EXPECT_EQ(ErrorOf(tiny), "Loading bitmap failed (" + tiny.toStdString() + ").");
+    }
 }
 
 TEST_F(PictureLoaderTest, TruncatedAndCorruptFilesFail) {
@@ -267,6 +397,11 @@ TEST_F(PictureLoaderTest, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader)
         {"claim.bmp", BmpClaiming(16383, 16385)},
         {"claim.jpg", JpegClaiming(16383, 16385)},
         {"claim.gif", GifClaiming(16383, 16385)},
+        // Qt's reader reports the image's size, 1 x 1, and paints it on the screen's.
+        {"screen-only.gif", GifScreenClaiming(QSize(16383, 16385), QPoint(0, 0), QSize(1, 1))},
+        {"image-far-out.gif", GifScreenClaiming(QSize(16, 16), QPoint(16000, 16000), QSize(383, 385))},
+        // Qt's reader reports the directory's 16 x 16.
+        {"png-inside.ico", IcoHolding(PngClaiming(16383, 16385))},
     };
     for (const auto& c : claims) {
         SCOPED_TRACE(c.name);

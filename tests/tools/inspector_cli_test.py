@@ -31,6 +31,33 @@ def write_png(path, width, height, pixel):
                 + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def write_jpeg(path, width, height):
+    """A flat gray baseline JPEG (one component, every block its DC value and an end of
+    block, each a one-bit Huffman code), so that a cut anywhere in it is a cut JPEG."""
+    def segment(marker, data):
+        return b"\xff" + marker + struct.pack(">H", len(data) + 2) + data
+
+    one_code = bytes([1] + [0] * 15) + b"\x00"  # one code of one bit, for symbol 0
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    scan = bytes((2 * blocks + 7) // 8)  # two zero bits a block
+    with open(path, "wb") as f:
+        f.write(b"\xff\xd8" + segment(b"\xdb", b"\x00" + bytes([1] * 64))
+                + segment(b"\xc0", struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+                + segment(b"\xc4", b"\x00" + one_code) + segment(b"\xc4", b"\x10" + one_code)
+                + segment(b"\xda", b"\x01\x01\x00\x00\x3f\x00") + scan + b"\xff\xd9")
+
+
+def write_tiff(path, width, height):
+    """A gray uncompressed TIFF of one strip with its directory after the pixels, as most
+    writers place it: a cut loses the directory."""
+    pixels = bytes((x * 3 + y) % 200 + 30 for y in range(height) for x in range(width))
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+               (273, 4, 1, 8), (277, 3, 1, 1), (278, 4, 1, height), (279, 4, 1, len(pixels))]
+    directory = struct.pack("<H", len(entries)) + b"".join(struct.pack("<HHII", *e) for e in entries) + b"\0" * 4
+    with open(path, "wb") as f:
+        f.write(b"II*\0" + struct.pack("<I", 8 + len(pixels)) + pixels + directory)
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -455,6 +482,31 @@ class Inspector(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertEqual(r.stderr.count("vistrel-inspect: cannot write to standard output: No space left on device"),
                                  1, r.stderr)
+
+    def test_cut_short_pictures_give_only_the_programs_own_line(self):
+        """The decoders (libpng, libjpeg, libtiff) have their own words for a cut-short
+        file; only the inspector's line about it reaches standard error."""
+        whole_jpeg, whole_tiff = self.path("whole.jpg"), self.path("whole.tif")
+        write_jpeg(whole_jpeg, 256, 256)
+        write_tiff(whole_tiff, 64, 48)
+        for whole in (whole_jpeg, whole_tiff):
+            r = run(whole)
+            self.assertNotEqual(r.returncode, 1, r.stdout + r.stderr)  # read and judged
+        cut = []
+        for whole in (self.dusty, whole_jpeg, whole_tiff):
+            with open(whole, "rb") as f:
+                data = f.read()
+            name = self.path("cut" + os.path.splitext(whole)[1])
+            with open(name, "wb") as f:
+                f.write(data[: len(data) * 6 // 10])
+            cut.append(name)
+        r = run("--quiet", *cut)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(r.stderr.splitlines(),
+                         ["%s: Loading bitmap failed (%s): the file ends before the picture does" % (c, c) for c in cut])
+        r = run(*cut)
+        self.assertEqual(r.stderr, "")
 
     def test_quiet_prints_only_errors(self):
         r = run("--quiet", self.good, self.broken)
