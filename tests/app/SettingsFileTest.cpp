@@ -14,6 +14,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
+#include "ProfileDocument.h"
 #include "QtPrint.h"
 #include "RecordingDialogs.h"
 #include "SettingsFile.h"
@@ -273,6 +275,33 @@ TEST_F(SettingsFileTest, ReadOnlyFileRaisesTheErrorWithTheFullPath) {
         EXPECT_EQ(error.Message(), "Unable to write to " + QFileInfo(path).absoluteFilePath());
     }
     QDir::setCurrent(previous);
+}
+
+TEST_F(SettingsFileTest, AFullDiskRaisesTheErrorAndKeepsTheOldFile) {
+    // Settings as a close finds them; the disk has no room, or room for part of the file.
+    ProgramSettings stored;
+    Apply(kStartUp, stored);
+    stored.window.top = 12;
+    WriteSettings(path, stored, [](ProfileDocument& document) {
+        document.SetValue("Records", "Folder", "/srv/results/line 3");
+    });
+    const QByteArray before = Contents(path);
+    ProgramSettings window = stored;
+    window.window.top = 40;
+    const QString unableToWrite = "Unable to write to " + QFileInfo(path).absoluteFilePath();
+    for (const rlim_t freeBytes : {rlim_t(0), rlim_t(before.size() / 2)}) {
+        SCOPED_TRACE(freeBytes);
+        const int status = testing::RunWithFileSizeLimit(freeBytes, [&] {
+            try {
+                WriteSettings(path, window);
+            } catch (const SettingsWriteError& error) {
+                return error.Message() == unableToWrite;
+            }
+            return false;
+        });
+        EXPECT_EQ(status, 0) << "1: no error raised or another message, 2: another exception";
+        EXPECT_EQ(Contents(path), before);
+    }
 }
 
 // The close of a main window as the settings write is meant to be used: a failed write
