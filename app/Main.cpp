@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLabel>
@@ -193,14 +192,16 @@ void TVistrel_Form::FormMouseEnter(QObject* /*sender*/) { BitBtn1->setFocus(Qt::
 void TVistrel_Form::FormClose(QObject* /*sender*/) {
     // A refused second program never writes the settings.
     if (refused_) return;
-    // Settings write. A failure throws "Unable to write to <path>": closeEvent reports it
-    // and keeps the window open; the next close writes every entry again.
+    // Settings write, in one replacement of the file: the sixteen entries, then the
+    // station's sections, then the settings chosen per camera, so that a crash leaves
+    // the old file or all of the new one. A failure throws "Unable to write to <path>":
+    // closeEvent reports it and keeps the window open; the next close writes every entry
+    // again.
     MakeSettingsFolder(settingsPath_);
     WriteSettings(settingsPath_, CurrentSettings(), [this](ProfileDocument& document) {
         if (station_) station_->Store(document);
+        camera_->StoreCameraSettings(document);
     });
-    // The settings chosen per camera, in their own sections after the entries above.
-    if (!camera_->SaveCameraSettings()) throw SettingsWriteError(QFileInfo(settingsPath_).absoluteFilePath());
 }
 
 PictureSource TVistrel_Form::CurrentPictureSource() const {

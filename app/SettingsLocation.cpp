@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "Help.h"
 #include "SettingsFile.h"
 
 namespace vistrel {
@@ -23,8 +24,17 @@ bool UserCanWrite(const QString& folder) {
 
 }  // namespace
 
+bool IsInstalledProgram(const QString& executablePath) {
+    // The help is looked for beside the program first (Help.h): a program with its help
+    // beside it is the build folder or a copy, whatever lies further off.
+    const QString folder = QFileInfo(executablePath).absolutePath();
+    if (QFileInfo(QDir(folder).filePath(QStringLiteral("Help.chm"))).isFile()) return false;
+    return QFileInfo(InstalledDataFolder(folder)).isDir();
+}
+
 QString SettingsPathForProgram(const QString& executablePath, const QString& configHome) {
-    if (UserCanWrite(QFileInfo(executablePath).absolutePath())) return SettingsPathFor(executablePath);
+    if (!IsInstalledProgram(executablePath) && UserCanWrite(QFileInfo(executablePath).absolutePath()))
+        return SettingsPathFor(executablePath);
     return QDir(configHome).filePath(QStringLiteral("Vistrel/Vistrel.ini"));
 }
 

@@ -1,15 +1,22 @@
 #pragma once
-// Where the program keeps its settings file. A program run from a folder the user can
-// write (the build folder, a portable copy) keeps it beside the executable; an installed
-// program, whose folder (/usr/bin) the user cannot write, keeps it in the user's
-// configuration folder, so that closing the window can always write it.
+// Where the program keeps its settings file. An installed program keeps it in the
+// configuration folder of whoever runs it, root included: never in /usr/bin, a folder
+// the package manager owns. The build folder and a copy of the program in a folder of
+// one's own keep it beside the executable, when that folder can be written.
 
 #include <QString>
 
 namespace vistrel {
 
-// The settings file of the program at `executablePath`: beside it (SettingsPathFor) when
-// the user may write its folder, otherwise "Vistrel/Vistrel.ini" under `configHome`.
+// Whether the program at `executablePath` is an installed one: it finds its help in its
+// installed data folder (InstalledDataFolder, share/vistrel beside bin/), not beside
+// itself. Installed where the help could not be built, the data folder is there all the
+// same (the installation always makes it).
+bool IsInstalledProgram(const QString& executablePath);
+
+// The settings file of the program at `executablePath`: "Vistrel/Vistrel.ini" under
+// `configHome` for an installed program or when the user may not write the program's
+// folder, otherwise beside the program (SettingsPathFor).
 QString SettingsPathForProgram(const QString& executablePath, const QString& configHome);
 
 // The user's configuration folder: $XDG_CONFIG_HOME, or ~/.config.

@@ -94,6 +94,36 @@ bool MayFollowForWriting(const QString& path) {
     return S_ISREG(target.st_mode) && target.st_uid == link.st_uid;
 }
 
+// Makes a finished rename last through a power loss: the folder's entry is on disk.
+void SyncFolderOf(const QString& path) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Replaces the file at `path` with `content`: a new file beside it, written, flushed and
+// on disk, then renamed over the old one. Any failure on the way (a full disk, a write
+// cut short, a failed sync) removes the new file and leaves the old one as it was.
+bool ReplaceWhole(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    // Unbuffered: each write reaches the file at once and a failure shows in its result
+    // and fails the commit. (A buffered write would only fail in the flush that commit()
+    // makes, and that failure does not stop commit() from renaming the file.)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    // commit() syncs as well but does not look at the result: a sync that fails here
+    // (a disk that could not take the data after all) must keep the old file.
+    if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) return false;
+    SyncFolderOf(path);
+    return true;
+}
+
 }  // namespace
 
 ProfileFile::ProfileFile(QString path) : path_(std::move(path)) {
@@ -144,14 +174,9 @@ bool ProfileFile::RewriteFile(const QString& path, const std::function<void(Prof
         return true;  // already there: nothing to replace
     }
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) return false;
+    // Never a file that the next start could not read.
+    if (content.size() > kMaxFileBytes) return false;
+    if (!ReplaceWhole(path, content)) return false;
     encoding = text.encoding;
     written = std::move(document);
     return true;

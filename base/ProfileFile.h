@@ -2,16 +2,17 @@
 // An INI file on disk (matching rules in ProfileDocument.h).
 //
 // Every change is one complete, crash-safe replacement of the file: the file is read
-// once, changed in memory, written whole beside it and renamed over it (QSaveFile), so a
-// crash or power loss leaves either the old or the new file, never a torn or half-updated
-// one. The replacement keeps the file's permissions and its text encoding: UTF-8 (with or
+// once, changed in memory, written whole beside it, synced to disk and renamed over it
+// (QSaveFile), so a crash or power loss leaves either the old or the new file, never a
+// torn or half-updated one. A write that fails on the way (a full disk) keeps the old
+// file. The replacement keeps the file's permissions and its text encoding: UTF-8 (with or
 // without a byte order mark) or UTF-16 with a byte order mark, as Windows writes them.
 //
 // What is refused, leaving the file as it was:
 //   - a file without any write permission, also for a user (such as root) whom the
 //     system would let write it anyway;
 //   - anything but a regular file (a folder, a named pipe, a device), or a file larger
-//     than kMaxFileBytes;
+//     than kMaxFileBytes, or a change that would make it larger than that;
 //   - a symbolic link, unless its target is a regular file owned by the link's owner
 //     (the rule the Linux kernel applies to links in shared folders); a link that is
 //     followed stays a link and its target is what gets replaced;
@@ -32,7 +33,8 @@ enum class ProfileEncoding { Utf8, Utf16LittleEndian, Utf16BigEndian };
 
 class ProfileFile {
 public:
-    // Larger files are not read (the values read take their defaults) and not written.
+    // Larger files are not read (the values read take their defaults) and not written,
+    // and no write makes a file larger.
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     // Reads the file once; a missing, unreadable or oversized file reads as empty.

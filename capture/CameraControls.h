@@ -106,11 +106,11 @@ public:
     // True while the running camera's settings read back as chosen (and without a
     // running camera). A picture taken while this is false cannot be trusted.
     bool CameraSettingsHeld() const { return settings_.Held(); }
-    // The settings file the per-camera settings are read from and saved to.
+    // The settings file the per-camera settings are read from.
     void KeepCameraSettingsIn(const QString& settingsPath) { settings_.SetSettingsFile(settingsPath); }
-    // Writes the per-camera settings chosen in this session; false when the file could
-    // not be written.
-    bool SaveCameraSettings() { return settings_.Save(); }
+    // Puts the per-camera settings chosen in this session into `document`, the settings
+    // file's content in the close's one replacement of it.
+    void StoreCameraSettings(ProfileDocument& document) const { settings_.Store(document); }
 
     CameraHotplug& Hotplug() { return hotplug_; }
 

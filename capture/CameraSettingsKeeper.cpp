@@ -141,14 +141,11 @@ void CameraSettingsKeeper::LockForInspection() {
     emit ControlsChanged();
 }
 
-bool CameraSettingsKeeper::Save() {
-    if (settingsPath_.isEmpty()) return true;
-    for (auto& [key, choice] : choices_) {
-        if (!choice.changed) continue;
-        if (!WriteCameraSettings(settingsPath_, choice.camera, choice.values)) return false;
-        choice.changed = false;
-    }
-    return true;
+void CameraSettingsKeeper::Store(ProfileDocument& document) const {
+    // Only the cameras whose settings were chosen here: another camera's section stays
+    // as the file has it.
+    for (const auto& [key, choice] : choices_)
+        if (choice.changed) StoreCameraSettings(document, choice.camera, choice.values);
 }
 
 }  // namespace vistrel

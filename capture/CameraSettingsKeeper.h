@@ -6,8 +6,8 @@
 // picture taken meanwhile cannot be trusted: Held() is false.
 //
 // The operator's choices (the camera settings dialog) go through Change() and
-// LockForInspection(); they are remembered per camera and written to the settings file
-// by Save().
+// LockForInspection(); they are remembered per camera and put into the settings file's
+// content by Store(), in the one replacement of the file that also writes the rest.
 
 #include <QObject>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     explicit CameraSettingsKeeper(QObject* parent = nullptr);
     ~CameraSettingsKeeper() override;
 
-    // The settings file the choices are read from and saved to; none: kept in memory.
+    // The settings file the choices are read from; none: kept in memory.
     void SetSettingsFile(const QString& path) { settingsPath_ = path; }
     // How device nodes are opened (V4L2 by default).
     void SetAccessOpener(AccessOpener opener) { opener_ = std::move(opener); }
@@ -67,9 +67,9 @@ public:
     // Reads the settings back now and sets again what drifted (also runs on its own).
     void CheckNow();
 
-    // Writes the choices made since the program started, per camera. False when the
-    // settings file could not be written.
-    bool Save();
+    // Puts the choices made since the program started, per camera, into `document`
+    // (the settings file's content, written by the caller).
+    void Store(ProfileDocument& document) const;
 
     static constexpr int kReadBackMs = 2000;
     // After a drift the settings are looked at again sooner.

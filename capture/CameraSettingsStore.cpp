@@ -30,16 +30,12 @@ CameraSettingValues ReadCameraSettings(const QString& path, const CameraIdentity
     return values;
 }
 
-bool WriteCameraSettings(const QString& path, const CameraIdentity& camera, const CameraSettingValues& values) {
-    ProfileFile file(path);
+void StoreCameraSettings(ProfileDocument& document, const CameraIdentity& camera, const CameraSettingValues& values) {
     const std::string section = CameraSettingsSection(camera).toStdString();
     for (CameraSetting setting : kCameraSettings) {
         const std::optional<int>& value = ValueOf(values, setting);
-        const bool written = value ? file.WriteInteger(section, SettingKey(setting), *value)
-                                   : file.WriteString(section, SettingKey(setting), "");
-        if (!written) return false;
+        document.SetValue(section, SettingKey(setting), value ? FormatProfileInteger(*value) : std::string());
     }
-    return true;
 }
 
 }  // namespace vistrel

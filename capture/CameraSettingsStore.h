@@ -11,6 +11,7 @@
 
 #include "CameraControlAccess.h"
 #include "CameraIdentity.h"
+#include "ProfileDocument.h"
 
 namespace vistrel {
 
@@ -31,8 +32,8 @@ QByteArray CameraSettingsSection(const CameraIdentity& camera);
 // The settings stored for a camera; every value empty when there are none.
 CameraSettingValues ReadCameraSettings(const QString& path, const CameraIdentity& camera);
 
-// Writes the camera's section (every key; an unchosen setting as an empty value).
-// False at the first entry that cannot be written.
-bool WriteCameraSettings(const QString& path, const CameraIdentity& camera, const CameraSettingValues& values);
+// Puts the camera's section into `document` (every key; an unchosen setting as an empty
+// value), for the one replacement of the settings file that also holds the rest.
+void StoreCameraSettings(ProfileDocument& document, const CameraIdentity& camera, const CameraSettingValues& values);
 
 }  // namespace vistrel

@@ -15,29 +15,30 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <climits>
+#include <algorithm>
 
+#include "InspectionFieldRanges.h"
 #include "StationTexts.h"
 
 namespace vistrel {
 
 namespace {
 
-QDoubleSpinBox* Fraction(QWidget* parent, const char* name, double value, double min, double max) {
+QDoubleSpinBox* Fraction(QWidget* parent, const char* name, double value, const DecimalRange& range) {
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(name);
-    box->setDecimals(4);
+    box->setDecimals(range.decimals);
     box->setSingleStep(0.01);
-    box->setRange(min, max);
+    box->setRange(range.min, range.max);
     box->setValue(value);
     return box;
 }
 
-QSpinBox* Count(QWidget* parent, const char* name, long value, int min) {
+QSpinBox* Count(QWidget* parent, const char* name, long value, const CountRange& range) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(name);
-    box->setRange(min, INT_MAX);
-    box->setValue(int(std::min<long>(value, INT_MAX)));
+    box->setRange(int(range.min), int(range.max));
+    box->setValue(int(std::clamp(value, range.min, range.max)));
     return box;
 }
 
@@ -62,11 +63,11 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     zoneMode_->addItem(T(StationText::ZoneAuto), int(ZoneMode::Auto));
     zoneMode_->addItem(T(StationText::ZoneCircle), int(ZoneMode::Circle));
     zoneMode_->setCurrentIndex(zoneMode_->findData(int(i.zone.mode)));
-    margin_ = Fraction(zoneGroup, "ZoneMargin", i.zone.margin, 0, 0.9999);
-    centreX_ = Fraction(zoneGroup, "ZoneCentreX", i.zone.centreX, 0, 1);
-    centreY_ = Fraction(zoneGroup, "ZoneCentreY", i.zone.centreY, 0, 1);
-    radius_ = Fraction(zoneGroup, "ZoneRadius", i.zone.radius, 0.01, 10);
-    centreFraction_ = Fraction(zoneGroup, "CentreFraction", i.centreFraction, 0, 1);
+    margin_ = Fraction(zoneGroup, "ZoneMargin", i.zone.margin, field_range::kZoneMargin);
+    centreX_ = Fraction(zoneGroup, "ZoneCentreX", i.zone.centreX, field_range::kZoneCentre);
+    centreY_ = Fraction(zoneGroup, "ZoneCentreY", i.zone.centreY, field_range::kZoneCentre);
+    radius_ = Fraction(zoneGroup, "ZoneRadius", i.zone.radius, field_range::kZoneRadius);
+    centreFraction_ = Fraction(zoneGroup, "CentreFraction", i.centreFraction, field_range::kCentreFraction);
     zone->addRow(zoneMode_);
     zone->addRow(T(StationText::Margin), margin_);
     zone->addRow(T(StationText::CentreX), centreX_);
@@ -79,10 +80,10 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
 
     auto* criteriaGroup = new QGroupBox(T(StationText::CriteriaGroup), this);
     auto* criteria = new QFormLayout(criteriaGroup);
-    minArea_ = Count(criteriaGroup, "MinArea", i.criteria.minArea, 1);
-    maxCentre_ = Count(criteriaGroup, "MaxCentre", i.criteria.maxCentre, 0);
-    maxOuter_ = Count(criteriaGroup, "MaxOuter", i.criteria.maxOuter, 0);
-    maxArea_ = Count(criteriaGroup, "MaxArea", i.criteria.maxArea.value_or(0), 0);
+    minArea_ = Count(criteriaGroup, "MinArea", i.criteria.minArea, field_range::kMinArea);
+    maxCentre_ = Count(criteriaGroup, "MaxCentre", i.criteria.maxCentre, field_range::kMostBlemishes);
+    maxOuter_ = Count(criteriaGroup, "MaxOuter", i.criteria.maxOuter, field_range::kMostBlemishes);
+    maxArea_ = Count(criteriaGroup, "MaxArea", i.criteria.maxArea.value_or(0), field_range::kMaxArea);
     criteria->addRow(T(StationText::MinArea), minArea_);
     criteria->addRow(T(StationText::MaxCentre), maxCentre_);
     criteria->addRow(T(StationText::MaxOuter), maxOuter_);
@@ -91,10 +92,10 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
 
     auto* checkGroup = new QGroupBox(T(StationText::CheckGroup), this);
     auto* check = new QFormLayout(checkGroup);
-    levelMin_ = Fraction(checkGroup, "LevelMin", i.criteria.levelMin, 0, 255);
-    levelMax_ = Fraction(checkGroup, "LevelMax", i.criteria.levelMax, 0, 255);
-    maxClipped_ = Fraction(checkGroup, "MaxClipped", i.criteria.maxClippedPercent, 0, 100);
-    for (QDoubleSpinBox* box : {levelMin_, levelMax_, maxClipped_}) box->setDecimals(3), box->setSingleStep(1);
+    levelMin_ = Fraction(checkGroup, "LevelMin", i.criteria.levelMin, field_range::kLevel);
+    levelMax_ = Fraction(checkGroup, "LevelMax", i.criteria.levelMax, field_range::kLevel);
+    maxClipped_ = Fraction(checkGroup, "MaxClipped", i.criteria.maxClippedPercent, field_range::kClippedPercent);
+    for (QDoubleSpinBox* box : {levelMin_, levelMax_, maxClipped_}) box->setSingleStep(1);
     check->addRow(T(StationText::LevelMin), levelMin_);
     check->addRow(T(StationText::LevelMax), levelMax_);
     check->addRow(T(StationText::MaxClipped), maxClipped_);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "InspectionFieldRanges.h"
 #include "NumberText.h"
 #include "ProfileFile.h"
 
@@ -20,6 +21,23 @@ void ReadNumber(const ProfileFile& file, const char* section, const char* key, N
     const std::optional<std::string> text = file.ReadString(section, key);
     if (!text) return;
     if (const std::optional<Number> number = ParseNumberText<Number>(*text)) value = *number;
+}
+
+// An inspection value, taken only as the settings dialog can show it; a value that is
+// missing, no number or outside the dialog's range keeps its default, alone.
+void ReadInspection(const ProfileFile& file, const char* key, const DecimalRange& range, double& value) {
+    const std::optional<std::string> text = file.ReadString(kInspection, key);
+    if (!text) return;
+    if (const std::optional<double> number = ParseNumberText<double>(*text))
+        if (const std::optional<double> shown = AsShown(*number, range)) value = *shown;
+}
+
+template <typename Count>
+void ReadInspection(const ProfileFile& file, const char* key, const CountRange& range, Count& value) {
+    const std::optional<std::string> text = file.ReadString(kInspection, key);
+    if (!text) return;
+    if (const std::optional<long long> number = ParseNumberText<long long>(*text))
+        if (const std::optional<long> shown = AsShown(*number, range)) value = Count(*shown);
 }
 
 QString ReadText(const ProfileFile& file, const char* section, const char* key, const QString& fallback) {
@@ -59,21 +77,27 @@ StationSettings ReadStationSettings(const QString& settingsPath) {
     const std::optional<std::string> zone = file.ReadString(kInspection, "Zone");
     if (zone == "auto") i.zone.mode = ZoneMode::Auto;
     if (zone == "circle") i.zone.mode = ZoneMode::Circle;
-    ReadNumber(file, kInspection, "ZoneCentreX", i.zone.centreX);
-    ReadNumber(file, kInspection, "ZoneCentreY", i.zone.centreY);
-    ReadNumber(file, kInspection, "ZoneRadius", i.zone.radius);
-    ReadNumber(file, kInspection, "ZoneMargin", i.zone.margin);
-    ReadNumber(file, kInspection, "CentreFraction", i.centreFraction);
-    ReadNumber(file, kInspection, "MinArea", i.criteria.minArea);
-    ReadNumber(file, kInspection, "MaxCentre", i.criteria.maxCentre);
-    ReadNumber(file, kInspection, "MaxOuter", i.criteria.maxOuter);
+    ReadInspection(file, "ZoneCentreX", field_range::kZoneCentre, i.zone.centreX);
+    ReadInspection(file, "ZoneCentreY", field_range::kZoneCentre, i.zone.centreY);
+    ReadInspection(file, "ZoneRadius", field_range::kZoneRadius, i.zone.radius);
+    ReadInspection(file, "ZoneMargin", field_range::kZoneMargin, i.zone.margin);
+    ReadInspection(file, "CentreFraction", field_range::kCentreFraction, i.centreFraction);
+    ReadInspection(file, "MinArea", field_range::kMinArea, i.criteria.minArea);
+    ReadInspection(file, "MaxCentre", field_range::kMostBlemishes, i.criteria.maxCentre);
+    ReadInspection(file, "MaxOuter", field_range::kMostBlemishes, i.criteria.maxOuter);
     long maxArea = 0;
-    ReadNumber(file, kInspection, "MaxArea", maxArea);
+    ReadInspection(file, "MaxArea", field_range::kMaxArea, maxArea);
     if (maxArea > 0) i.criteria.maxArea = maxArea;
-    ReadNumber(file, kInspection, "LevelMin", i.criteria.levelMin);
-    ReadNumber(file, kInspection, "LevelMax", i.criteria.levelMax);
-    ReadNumber(file, kInspection, "MaxClipped", i.criteria.maxClippedPercent);
-    // Values that cannot be used together (edited by hand) give the defaults.
+    ReadInspection(file, "LevelMin", field_range::kLevel, i.criteria.levelMin);
+    ReadInspection(file, "LevelMax", field_range::kLevel, i.criteria.levelMax);
+    ReadInspection(file, "MaxClipped", field_range::kClippedPercent, i.criteria.maxClippedPercent);
+    // A gray level window upside down (edited by hand): its two ends take their defaults.
+    const InspectionCriteria defaults;
+    if (i.criteria.levelMin > i.criteria.levelMax) {
+        i.criteria.levelMin = defaults.levelMin;
+        i.criteria.levelMax = defaults.levelMax;
+    }
+    // Any other rule that the values break together: the section's defaults.
     if (*CheckInspectionSettings(i) != '\0') i = InspectionSettings{};
 
     RecordSettings& r = s.records;

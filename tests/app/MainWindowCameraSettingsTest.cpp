@@ -20,6 +20,7 @@
 #include "CaptionTables.h"
 #include "FakeCameras.h"
 #include "FakeV4l2.h"
+#include "FileReplacementWatch.h"
 #include "LanguageSwitch.h"
 
 namespace vistrel::testing {
@@ -214,6 +215,40 @@ TEST_F(MainWindowCameraSettingsTest, SettingsPerCameraSurviveARestartOfTheProgra
     EXPECT_EQ(Node(kFakeNode1, V4L2_CID_BRIGHTNESS), 10);
     EXPECT_EQ(Node(kFakeNode0, V4L2_CID_BRIGHTNESS), 0);  // another camera keeps its own
     EXPECT_TRUE(Camera().CameraSettingsHeld());
+}
+
+TEST_F(MainWindowCameraSettingsTest, ACloseAfterALockReplacesTheSettingsFileOnceWithEveryCameraSetting) {
+    // A crash during the close leaves the old file or the new one whole: never the
+    // exposure lock without the white balance and focus locks.
+    WriteText(QStringLiteral("Vistrel.ini"), "; mine\n[Language]\nlanguage=0\n");
+    Open();
+    Start(0, 0);
+    ASSERT_TRUE(WaitForFrameOf({640, 480}));
+    PokeFakeControl(kFakeNode0, V4L2_CID_WHITE_BALANCE_TEMPERATURE, 5120);
+    PokeFakeControl(kFakeNode0, V4L2_CID_FOCUS_ABSOLUTE, 200);
+    OpenDialog();
+    Item<QPushButton>("CameraSettingsLock")->click();
+    FileReplacementWatch watch(SettingsPath());
+    ASSERT_TRUE(watch.IsValid());
+    ASSERT_TRUE(Form().close());
+    EXPECT_EQ(watch.RenamedOnto(), 1);
+    EXPECT_EQ(watch.WrittenInPlace(), 0);
+
+    // The sixteen entries, then the station's sections, then the camera's.
+    QFile file(SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const qsizetype language = text.indexOf("[Language]");
+    const qsizetype inspection = text.indexOf("[Inspection]");
+    const qsizetype records = text.indexOf("[Records]");
+    const qsizetype camera = text.indexOf("[Camera USB Camera bus usb-fake-1]");
+    ASSERT_GE(language, 0);
+    EXPECT_GT(inspection, language) << text.toStdString();
+    EXPECT_GT(records, inspection) << text.toStdString();
+    EXPECT_GT(camera, records) << text.toStdString();
+    for (const char* entry : {"Exposure auto=0\n", "White balance auto=0\n", "White balance temperature=5120\n",
+                              "Focus auto=0\n", "Focus=200\n"})
+        EXPECT_TRUE(text.mid(camera).contains(entry)) << entry << "\n" << text.toStdString();
 }
 
 TEST_F(MainWindowCameraSettingsTest, AControlChangedBehindTheProgramsBackIsSetAgainAndNotHeldMeanwhile) {

@@ -11,9 +11,11 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <climits>
-#include <sys/inotify.h>
 #include <unistd.h>
 
+#include "FileReplacementWatch.h"
+#include "FileSizeLimit.h"
+#include "ProfileDocument.h"
 #include "QtPrint.h"
 #include "RecordingDialogs.h"
 #include "SettingsFile.h"
@@ -197,30 +199,16 @@ TEST_F(SettingsFileTest, AllSixteenEntriesGoIntoTheFileInOneReplacement) {
     // A crash during the close leaves the old settings or all the new ones: the new
     // file appears under its name exactly once, by a rename.
     Store(path, "; mine\n[Placement]\nTop=1\nLeft=2\nWidth=3\nHeight=4\n");
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    testing::FileReplacementWatch watch(path);
+    ASSERT_TRUE(watch.IsValid());
     ProgramSettings window;
     Apply(kStartUp, window);
     window.window.top = 40;
     window.window.left = 50;
     WriteSettings(path, window);
 
-    int renamedOnto = 0, writtenInPlace = 0;
-    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
-    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
-        for (char* at = buffer; at < buffer + n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len > 0 && QByteArray(event->name) == "Vistrel.ini") {
-                renamedOnto += (event->mask & IN_MOVED_TO) != 0;
-                writtenInPlace += (event->mask & IN_CLOSE_WRITE) != 0;
-            }
-            at += sizeof(inotify_event) + event->len;
-        }
-    }
-    ::close(watch);
-    EXPECT_EQ(renamedOnto, 1);
-    EXPECT_EQ(writtenInPlace, 0);
+    EXPECT_EQ(watch.RenamedOnto(), 1);
+    EXPECT_EQ(watch.WrittenInPlace(), 0);
     State expected = kStartUp;
     expected.top = 40;
     expected.left = 50;
@@ -273,6 +261,33 @@ TEST_F(SettingsFileTest, ReadOnlyFileRaisesTheErrorWithTheFullPath) {
         EXPECT_EQ(error.Message(), "Unable to write to " + QFileInfo(path).absoluteFilePath());
     }
     QDir::setCurrent(previous);
+}
+
+TEST_F(SettingsFileTest, AFullDiskRaisesTheErrorAndKeepsTheOldFile) {
+    // Settings as a close finds them; the disk has no room, or room for part of the file.
+    ProgramSettings stored;
+    Apply(kStartUp, stored);
+    stored.window.top = 12;
+    WriteSettings(path, stored, [](ProfileDocument& document) {
+        document.SetValue("Records", "Folder", "/srv/results/line 3");
+    });
+    const QByteArray before = Contents(path);
+    ProgramSettings window = stored;
+    window.window.top = 40;
+    const QString unableToWrite = "Unable to write to " + QFileInfo(path).absoluteFilePath();
+    for (const rlim_t freeBytes : {rlim_t(0), rlim_t(before.size() / 2)}) {
+        SCOPED_TRACE(freeBytes);
+        const int status = testing::RunWithFileSizeLimit(freeBytes, [&] {
+            try {
+                WriteSettings(path, window);
+            } catch (const SettingsWriteError& error) {
+                return error.Message() == unableToWrite;
+            }
+            return false;
+        });
+        EXPECT_EQ(status, 0) << "1: no error raised or another message, 2: another exception";
+        EXPECT_EQ(Contents(path), before);
+    }
 }
 
 // The close of a main window as the settings write is meant to be used: a failed write

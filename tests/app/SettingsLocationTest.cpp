@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <vector>
 
+#include "Help.h"
 #include "QtPrint.h"
 #include "SettingsLocation.h"
 
@@ -35,6 +37,53 @@ TEST(SettingsLocation, InTheConfigurationFolderWhenTheProgramsFolderIsReadOnly) 
     EXPECT_EQ(SettingsPathForProgram(folder.filePath("Vistrel"), QStringLiteral("/home/u/.config")),
               QStringLiteral("/home/u/.config/Vistrel/Vistrel.ini"));
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A file with some content at `path`, its folders made first.
+void Touch(const QString& path) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+TEST(SettingsLocation, AnInstalledProgramKeepsThemInTheConfigurationFolderWhoeverRunsIt) {
+    // Laid out as an installation lays it out, in folders this user (root, in the tests,
+    // as for /usr/bin) may write: the program in bin/, its help in the data folder.
+    QTemporaryDir prefix;
+    const QString program = prefix.filePath(QStringLiteral("bin/Vistrel"));
+    Touch(program);
+    const QString installedHelp = InstalledDataFolder(prefix.filePath(QStringLiteral("bin"))) + "/Help.chm";
+    Touch(installedHelp);
+    const QString configured = QStringLiteral("/home/u/.config/Vistrel/Vistrel.ini");
+    EXPECT_EQ(SettingsPathForProgram(program, QStringLiteral("/home/u/.config")), configured);
+    // Installed where the help could not be built: its data folder still tells.
+    ASSERT_TRUE(QFile::remove(installedHelp));
+    EXPECT_EQ(SettingsPathForProgram(program, QStringLiteral("/home/u/.config")), configured);
+    EXPECT_FALSE(QFileInfo::exists(prefix.filePath(QStringLiteral("bin/Vistrel.ini"))));
+}
+
+TEST(SettingsLocation, TheBuildFolderAndACopyInAFolderOfOnesOwnKeepThemBesideTheProgram) {
+    const struct {
+        const char* what;
+        const char* program;
+        std::vector<const char*> files;
+    } cases[] = {
+        {"the build folder, its help beside the program", "build/app/Vistrel", {"build/app/Help.chm"}},
+        {"a copy with its help", "lens/Vistrel", {"lens/Help.chm"}},
+        {"a copy alone", "lens/Vistrel", {}},
+        // Its help is found beside it first, whatever lies further off.
+        {"a copy with its help in an installed layout", "bin/Vistrel", {"bin/Help.chm", "share/vistrel/Help.chm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QString::fromUtf8(c.program));
+        Touch(program);
+        for (const char* file : c.files) Touch(folder.filePath(QString::fromUtf8(file)));
+        EXPECT_EQ(SettingsPathForProgram(program, QStringLiteral("/home/u/.config")),
+                  QFileInfo(program).absolutePath() + "/Vistrel.ini");
+    }
 }
 
 TEST(SettingsLocation, TheUsersConfigurationFolderFollowsXdgConfigHome) {

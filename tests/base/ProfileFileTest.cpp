@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "ProfileFile.h"
 #include "ProfileDocument.h"
 #include "QtPrint.h"
@@ -199,6 +200,51 @@ TEST_F(ProfileFileTest, WhatCannotBeReadIsNeitherReadNorOverwritten) {
 
     // A folder that does not exist.
     EXPECT_FALSE(ProfileFile(dir.filePath("no/such/Vistrel.ini")).WriteInteger("S", "k", 1));
+}
+
+TEST_F(ProfileFileTest, AWriteThatFailsOnAFullDiskKeepsTheOldFile) {
+    // The file as a close finds it, with a changed entry to write, on a disk with no
+    // room at all, with room for a few bytes, and with room for less than the new file.
+    QByteArray before = "; written by hand\n[Placement]\nTop=1\nLeft=2\nWidth=3\nHeight=4\n";
+    while (before.size() < 5000) before += "; padding that makes the file larger than a disk block\n";
+    const struct {
+        const char* what;
+        rlim_t freeBytes;
+    } cases[] = {{"no room", 0}, {"a few bytes", 100}, {"one block", 4096}, {"room for the old file only", rlim_t(before.size())}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(path, before);
+        const int status = testing::RunWithFileSizeLimit(c.freeBytes, [&] {
+            return ProfileFile(path).WriteInteger("Placement", "Top", 12345);
+        });
+        EXPECT_EQ(status, 1) << "the write reports its failure";
+        EXPECT_EQ(Contents(path), before) << "the old file stays byte for byte";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Vistrel.ini"})
+            << "nothing is left beside it";
+    }
+    // With room enough the same write goes through.
+    EXPECT_EQ(testing::RunWithFileSizeLimit(rlim_t(before.size()) + 16, [&] {
+        return ProfileFile(path).WriteInteger("Placement", "Top", 12345);
+    }), 0);
+    EXPECT_TRUE(Contents(path).startsWith("; written by hand\n[Placement]\nTop=12345\n"));
+}
+
+TEST_F(ProfileFileTest, AWriteNeverMakesTheFileTooLargeToBeReadBack) {
+    // A file of exactly the largest size is read; a write that would make it larger is
+    // refused and leaves it as it was, still readable.
+    QByteArray full = "[S]\nk=1\n";
+    full += QByteArray(ProfileFile::kMaxFileBytes - full.size() - 1, ';') + "\n";
+    ASSERT_EQ(full.size(), ProfileFile::kMaxFileBytes);
+    Store(path, full);
+    ProfileFile file(path);
+    EXPECT_EQ(file.ReadInteger("S", "k", 9), 1);
+    EXPECT_FALSE(file.WriteInteger("S", "k", 22));
+    EXPECT_FALSE(file.WriteInteger("T", "j", 3));
+    EXPECT_EQ(Contents(path), full);
+    // A write that keeps its size goes through.
+    EXPECT_TRUE(file.WriteInteger("S", "k", 2));
+    EXPECT_EQ(QFileInfo(path).size(), ProfileFile::kMaxFileBytes);
+    EXPECT_EQ(ProfileFile(path).ReadInteger("S", "k", 9), 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "CameraSettingsKeeper.h"
 #include "FakeV4l2.h"
+#include "ProfileFile.h"
 
 namespace vistrel {
 namespace {
@@ -128,7 +129,8 @@ TEST_F(CameraSettingsKeeperTest, SettingsPerCameraSurviveARestartAndApplyAtTheNe
     keeper.CameraStarted(FakeCamera(kFakeNode1, "usb-fake-2"));
     keeper.Change(CameraSetting::Brightness, -20);
     keeper.CameraStopped();
-    ASSERT_TRUE(keeper.Save());
+    // The close puts them into the settings file's content and writes it.
+    ASSERT_TRUE(ProfileFile::Rewrite(SettingsPath(), [&](ProfileDocument& document) { keeper.Store(document); }));
 
     const QByteArray text = SettingsText();
     EXPECT_TRUE(text.startsWith("[WebCam]\r\nWebCam_index=0\r\n[Language]\r\nlanguage=1\r\n")) << text.toStdString();

@@ -7,7 +7,7 @@
 #     title, and opens a new one;
 #   - closed the way a window manager closes it, the program ends with status 0 and its
 #     settings are in $HOME/.config/Vistrel/Vistrel.ini (folder for the user only),
-#     nothing beside the executable;
+#     nothing beside the executable; run by root, who may write bin/, the same;
 #   - started with a file that is no picture (as the desktop's "Open With" would), it
 #     reports that file.
 # Run as root (as the tests are), the program runs as the unprivileged user "nobody"
@@ -174,6 +174,19 @@ grep -q '^\[Placement\]' "$settings" && grep -q '^\[Language\]' "$settings" || f
 [ "$(stat -c %a "$home/.config/Vistrel")" = 700 ] || fail "settings folder mode $(stat -c %a "$home/.config/Vistrel")"
 [ -z "$(find "$prefix" -name '*.ini')" ] || fail "a settings file in the prefix"
 echo "closed with status 0, settings written to ~/.config/Vistrel/Vistrel.ini"
+
+# Run by root, who may write the program's folder, the installed program still keeps
+# its settings in the configuration folder: nothing lands beside it in bin/.
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$work/root-home/.config" "$work/root-runtime"
+  chmod 700 "$work/root-runtime"
+  start "$work/root-home" "$work/root-runtime"
+  close
+  [ -f "$work/root-home/.config/Vistrel/Vistrel.ini" ] ||
+    fail "root's settings are not in its configuration folder: $(find "$work/root-home" "$prefix" -name '*.ini')"
+  [ -z "$(find "$prefix" -name '*.ini')" ] || fail "run by root, a settings file in the prefix"
+  echo "run by root, settings written to root's ~/.config/Vistrel/Vistrel.ini"
+fi
 
 # The desktop entry's "Open With": a file on the command line is loaded as a dropped
 # one; a file that is no picture is reported.

@@ -10,6 +10,10 @@
 
 #include "CaptionTables.h"
 #include "InspectionSettingsDialog.h"
+#include "StationSettingsFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace vistrel;
 
@@ -69,6 +73,41 @@ TEST(InspectionSettingsDialog, CaptionsFollowTheLanguage) {
     SetLanguageIdx(&window, 2);
     InspectionSettingsDialog china(StationSettings{}, &window);
     EXPECT_EQ(china.windowTitle(), QString::fromUtf8("检测设置"));
+}
+
+TEST(InspectionSettingsDialog, ShowsTheValuesReadFromTheSettingsFileAsTheyAreUsed) {
+    // Whatever the file gives, the dialog shows as it is: OK without a change keeps it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vistrel.ini");
+    const char* files[] = {
+        "[Inspection]\nZone=circle\nZoneCentreX=1\nZoneCentreY=0\nZoneRadius=10\nZoneMargin=0.9999\n"
+        "CentreFraction=0.123456\nMinArea=2147483647\nMaxCentre=2147483647\nMaxOuter=0\nMaxArea=2147483647\n"
+        "LevelMin=0.0004\nLevelMax=255\nMaxClipped=99.9996\n",
+        "[Inspection]\nZone=auto\nZoneMargin=0.00004\nZoneRadius=0.005\nMinArea=9223372036854775807\n"
+        "MaxCentre=99999999999\nMaxOuter=7\nMaxArea=9223372036854775807\nMaxClipped=0.0004\n",
+    };
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        const InspectionSettings read = ReadStationSettings(path).inspection;
+        const InspectionSettings shown = InspectionSettingsDialog(ReadStationSettings(path)).Settings().inspection;
+        EXPECT_EQ(shown.zone.mode, read.zone.mode);
+        EXPECT_EQ(shown.zone.centreX, read.zone.centreX);
+        EXPECT_EQ(shown.zone.centreY, read.zone.centreY);
+        EXPECT_EQ(shown.zone.radius, read.zone.radius);
+        EXPECT_EQ(shown.zone.margin, read.zone.margin);
+        EXPECT_EQ(shown.centreFraction, read.centreFraction);
+        EXPECT_EQ(shown.criteria.minArea, read.criteria.minArea);
+        EXPECT_EQ(shown.criteria.maxCentre, read.criteria.maxCentre);
+        EXPECT_EQ(shown.criteria.maxOuter, read.criteria.maxOuter);
+        EXPECT_EQ(shown.criteria.maxArea, read.criteria.maxArea);
+        EXPECT_EQ(shown.criteria.levelMin, read.criteria.levelMin);
+        EXPECT_EQ(shown.criteria.levelMax, read.criteria.levelMax);
+        EXPECT_EQ(shown.criteria.maxClippedPercent, read.criteria.maxClippedPercent);
+    }
 }
 
 }  // namespace

@@ -108,6 +108,58 @@ TEST(StationSettingsFile, MissingSectionsAndUnusableValuesReadAsTheDefaults) {
     EXPECT_TRUE(s.records.saveEveryFailure);
 }
 
+TEST(StationSettingsFile, AnUnusableValueReadsAsItsDefaultAndTheOthersAreKept) {
+    // Each file holds good values beside one that cannot be used: out of the range the
+    // settings dialog shows, not a number, or a level window upside down.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vistrel.ini");
+    const auto with = [](auto change) {
+        StationSettings s;
+        change(s.inspection);
+        return s;
+    };
+    const struct {
+        const char* text;
+        StationSettings expected;
+    } cases[] = {
+        {"[Inspection]\nMinArea=9223372036854775807\nMaxOuter=2\n", with([](InspectionSettings& i) { i.criteria.maxOuter = 2; })},
+        {"[Inspection]\nMinArea=2147483648\nMaxCentre=1\n", with([](InspectionSettings& i) { i.criteria.maxCentre = 1; })},
+        {"[Inspection]\nMinArea=2147483647\nMaxOuter=2\n",
+         with([](InspectionSettings& i) { i.criteria.minArea = 2147483647, i.criteria.maxOuter = 2; })},
+        {"[Inspection]\nMaxOuter=2\nMaxCentre=4294967297\n", with([](InspectionSettings& i) { i.criteria.maxOuter = 2; })},
+        {"[Inspection]\nMaxArea=2147483648\nMinArea=3\n", with([](InspectionSettings& i) { i.criteria.minArea = 3; })},
+        {"[Inspection]\nMaxArea=-5\nMinArea=3\n", with([](InspectionSettings& i) { i.criteria.minArea = 3; })},
+        {"[Inspection]\nMaxOuter=2\nMinArea=abc\n", with([](InspectionSettings& i) { i.criteria.maxOuter = 2; })},
+        {"[Inspection]\nMaxOuter=2\nMaxCentre=-4\n", with([](InspectionSettings& i) { i.criteria.maxOuter = 2; })},
+        {"[Inspection]\nZone=circle\nZoneRadius=nan\nZoneCentreX=0.3\n",
+         with([](InspectionSettings& i) { i.zone.mode = ZoneMode::Circle, i.zone.centreX = 0.3; })},
+        {"[Inspection]\nZone=circle\nZoneRadius=0.001\nZoneCentreY=0.7\n",
+         with([](InspectionSettings& i) { i.zone.mode = ZoneMode::Circle, i.zone.centreY = 0.7; })},
+        {"[Inspection]\nZone=auto\nZoneMargin=0.99999\nCentreFraction=0.25\n",
+         with([](InspectionSettings& i) { i.zone.mode = ZoneMode::Auto, i.centreFraction = 0.25; })},
+        {"[Inspection]\nLevelMin=200\nLevelMax=100\nMaxClipped=5\n",
+         with([](InspectionSettings& i) { i.criteria.maxClippedPercent = 5; })},
+        {"[Inspection]\nMaxClipped=100.5\nLevelMax=250\n", with([](InspectionSettings& i) { i.criteria.levelMax = 250; })},
+        // Kept at the precision the dialog shows.
+        {"[Inspection]\nZoneMargin=0.123456\nLevelMin=30.00049\n",
+         with([](InspectionSettings& i) { i.zone.margin = 0.1235, i.criteria.levelMin = 30; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write(path, c.text);
+        const StationSettings read = ReadStationSettings(path);
+        ExpectSame(read, c.expected);
+
+        // What is written back is what is used.
+        WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, read); });
+        ExpectSame(ReadStationSettings(path), c.expected);
+    }
+    Write(path, "[Inspection]\nMinArea=9223372036854775807\n");
+    WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, ReadStationSettings(path)); });
+    const QByteArray text = Read(path);
+    EXPECT_TRUE(text.contains("\nMinArea=1\n")) << text.toStdString();
+}
+
 TEST(StationSettingsFile, TextsThatWouldBreakTheLineAreKeptOnOne) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Vistrel.ini");
