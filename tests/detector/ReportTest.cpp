@@ -86,7 +86,8 @@ TEST(Report, CsvCellsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText) {
     };
     for (auto [field, written] : cases) {
         SCOPED_TRACE(field);
-        EXPECT_EQ(CsvRow("a.png", error, {field}), std::string("a.png,,,,,,error,e,") + written + "\r\n");
+        // (The noise column comes last, empty for a picture that was not read.)
+        EXPECT_EQ(CsvRow("a.png", error, {field}), std::string("a.png,,,,,,error,e,") + written + ",\r\n");
     }
 }
 

@@ -461,7 +461,8 @@ class Inspector(unittest.TestCase):
         shown = self.work + "/dir\\xff/lat\\x"
         self.assertEqual(r.stdout.decode().splitlines()[:2],
                          [shown + "e8.png: 64x48, marked 0, 0 blemishes, pass",
-                          shown + "e9.png: 640x480, marked 331, 25 blemishes, fail: 25 blemishes, at most 0 allowed"])
+                          shown + "e9.png: 640x480, marked 331, 4 blemishes (21 not counted), fail: 4 blemishes, "
+                                  "at most 0 allowed"])
         with open(report) as f:
             self.assertEqual([p["file"] for p in json.load(f)["pictures"]], [shown + "e8.png", shown + "e9.png"])
         # Control characters would break the line or the terminal: escaped too.
