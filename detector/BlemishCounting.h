@@ -36,7 +36,7 @@ namespace vistrel {
 // Noise deviations a blemish must stand below its background (see above).
 inline constexpr double kNoiseSigmas = 7.0;
 // The least noise assumed, of every size: half a gray level, as 8-bit levels are rounded,
-// and 1 % of the mean level. Real optics and light boxes are never flatter than that
+// and 0.8 % of the mean level. Real optics and light boxes are never flatter than that
 // (the grain of glass, the unevenness of a diffuser, fixed-pattern noise), and a spot
 // shallower than a few percent is no blemish a lens is rejected for.
 inline constexpr double kLeastNoise = 0.5;

@@ -106,7 +106,7 @@ TEST(NoiseAwareCounting, FixedContrastAndDepth) {
         std::optional<double> minContrast;
         double minDepth;
         int counted;
-    } cases[] = {// auto: on a flat field the least noise, 1 % of the level, times 7: 14 levels
+    } cases[] = {// auto: on a flat field the least noise, 0.8 % of the level, times 7: 11.2 levels
                  {std::nullopt, 0, 1}, {10.0, 0, 1}, {25.0, 0, 0}, {5.0, 0, 2}, {0.0, 0, 2}, {5.0, 5, 1}};
     for (const auto& c : cases) {
         std::vector<std::uint8_t> copy = field;
