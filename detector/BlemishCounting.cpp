@@ -50,22 +50,13 @@ double RobustDeviation(const std::vector<std::uint32_t>& histogram, long offset)
     return kMadToDeviation * std::max(HistogramMedian(absolute, 0, total), 0.0);
 }
 
-// Sum of the 5x5 block around (x, y).
-int Block5(const std::uint8_t* gray, int width, int x, int y) {
+// Sum of the block of 2 * half + 1 pixels a side around (x, y): the noise estimate and
+// counting measure the same blocks.
+int BlockSum(const std::uint8_t* gray, int width, int x, int y, int half) {
     int sum = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
+    for (int dy = -half; dy <= half; ++dy) {
         const std::uint8_t* row = gray + std::size_t(y + dy) * std::size_t(width) + x;
-        sum += row[-2] + row[-1] + row[0] + row[1] + row[2];
-    }
-    return sum;
-}
-
-// Sum of the 3x3 block around (x, y).
-int Block3(const std::uint8_t* gray, int width, int x, int y) {
-    int sum = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        const std::uint8_t* row = gray + std::size_t(y + dy) * std::size_t(width) + x;
-        sum += row[-1] + row[0] + row[1];
+        for (int dx = -half; dx <= half; ++dx) sum += row[dx];
     }
     return sum;
 }
@@ -127,10 +118,7 @@ NoiseEstimate EstimateNoise(const std::uint8_t* gray, int width, int height, con
                 const int half = scale;  // 0, 1, 2: blocks of 1, 3, 5 pixels a side
                 const int samples = RingAround(gray, width, height, x - half, y - half, x + half, y + half, ring);
                 const int background = MedianOf(ring, samples);
-                int sum = 0;
-                for (int dy = -half; dy <= half; ++dy)
-                    for (int dx = -half; dx <= half; ++dx)
-                        sum += gray[std::size_t(y + dy) * std::size_t(width) + std::size_t(x + dx)];
+                const int sum = BlockSum(gray, width, x, y, half);
                 const int pixels = kBlockPixels[scale];
                 ++differences[std::size_t(scale)][std::size_t(background * pixels - sum + 255 * pixels)];
             }
@@ -158,9 +146,9 @@ void CountBlemishes(std::vector<Blemish>& blemishes, const std::uint8_t* gray, i
             for (int x = left; x <= right; ++x) {
                 darkest = std::min(darkest, int(row[x]));
                 if (x > 0 && y > 0 && x < width - 1 && y < height - 1)
-                    darkestBlock = std::min(darkestBlock, Block3(gray, width, x, y));
+                    darkestBlock = std::min(darkestBlock, BlockSum(gray, width, x, y, 1));
                 if (x > 1 && y > 1 && x < width - 2 && y < height - 2)
-                    darkestWide = std::min(darkestWide, Block5(gray, width, x, y));
+                    darkestWide = std::min(darkestWide, BlockSum(gray, width, x, y, 2));
             }
         }
         std::array<int, kRingSamples> ring{};

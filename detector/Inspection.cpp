@@ -7,6 +7,7 @@
 #include "BlemishDetector.h"
 #include "BlemishObjects.h"
 #include "MarkMeasurement.h"
+#include "NumberText.h"
 #include "ZoneGeometry.h"
 
 namespace vistrel {
@@ -14,16 +15,7 @@ namespace vistrel {
 namespace {
 
 // A number for a sentence: `decimals` decimals at most, trailing zeros dropped.
-std::string Number(double value, int decimals = 1) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s = text;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s;
-}
+std::string Number(double value, int decimals = 1) { return DecimalText(value, decimals); }
 
 // A measured value beside the limit it broke: with as many decimals as it takes for the
 // two not to read the same ("235.04 above 235", not "235 above 235").

@@ -1,5 +1,7 @@
 #include "InspectionReport.h"
 
+#include "NumberText.h"
+
 #include <cstdio>
 
 #include <cmath>
@@ -12,15 +14,8 @@ namespace {
 // Measured values are given to a hundredth: more digits would only be noise.
 double Rounded(double value) { return std::round(value * 100.0) / 100.0; }
 
-// A number for a CSV cell: two decimals at most, trailing zeros dropped.
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", Rounded(value));
-    std::string s = text;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
+// A number for a CSV cell: as rounded for the JSON report, trailing zeros dropped.
+std::string Number(double value) { return DecimalText(Rounded(value), 2); }
 
 ReportJson ZoneSettingsJson(const ZoneSettings& zone) {
     switch (zone.mode) {
