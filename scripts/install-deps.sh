@@ -10,6 +10,9 @@ packages=(
   # desktop program: Qt 6 Widgets, network, image plugins, the X11 and offscreen platforms
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev
+  # the results database: SQLite and PostgreSQL drivers for Qt SQL, the PostgreSQL server
+  # (tests run one of their own), and a headless browser that checks the HTML report
+  libqt6sql6-sqlite libqt6sql6-psql postgresql chromium qt6-charts-dev
   # the inspection report's JSON writer
   nlohmann-json3-dev
   # closing an earlier help viewer window on X11

@@ -13,7 +13,7 @@ import sys
 FLOORS = {
     "base": 0, "detector": 0,
     "picture": 1, "i18n": 1,
-    "capture": 2, "view": 2,
+    "capture": 2, "database": 2, "view": 2,
     "about": 3, "record": 3,
     "app": 4, "tools": 4,
 }
