@@ -166,15 +166,21 @@ void PaintLightMarks(BitmapView frame, const std::vector<std::vector<MarkRun>>& 
         }
 }
 
-// The blemishes lighter than their surroundings: the detector's dark regions of the
-// inverted picture, with the zone of the dark pass. Their marks go into `frame` in the
-// second colour.
-std::vector<Blemish> LightBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
-                                    const InspectionSettings& settings, const std::optional<ZoneCircle>& zone,
-                                    const NoiseEstimate& noise) {
+// The picture's bytes inverted (the alpha bytes kept): its light blemishes are the
+// detector's dark ones there.
+std::vector<std::uint8_t> InvertedCopy(BitmapView frame) {
     std::vector<std::uint8_t> inverted(frame.data, frame.data + std::size_t(frame.stride) * std::size_t(frame.height));
     for (std::size_t i = 0; i < inverted.size(); ++i)
         if (i % kBytesPerPixel != kBytesPerPixel - 1) inverted[i] = std::uint8_t(255 - inverted[i]);
+    return inverted;
+}
+
+// The blemishes lighter than their surroundings: the detector's dark regions of the
+// inverted picture (taken before any mark was painted), with the zone of the dark pass.
+// Their marks go into `frame` in the second colour.
+std::vector<Blemish> LightBlemishes(BitmapView frame, std::vector<std::uint8_t>& inverted, int gaussianBlurIdx,
+                                    int thresholdValue, const InspectionSettings& settings,
+                                    const std::optional<ZoneCircle>& zone, const NoiseEstimate& noise) {
     BitmapView view = frame;
     view.data = inverted.data();
     static thread_local MarkMeasurement measurement;  // per calling thread, as for the dark pass
@@ -202,6 +208,9 @@ InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresho
     const Polarity polarity = settings.counting.polarity;
     const bool counting = !CountsByAreaOnly(settings.counting);
     measurement.wantGrayPicture = counting || polarity != Polarity::Dark;
+    // The light pass looks at the picture as it was, without the dark pass's marks.
+    std::vector<std::uint8_t> inverted;
+    if (polarity != Polarity::Dark) inverted = InvertedCopy(frame);
     // Light blemishes only: the dark pass measures the picture on a copy, so that the
     // frame carries no dark marks.
     std::vector<std::uint8_t> scratch;
@@ -236,7 +245,7 @@ InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresho
 
     if (polarity == Polarity::Light) result.marked = 0;
     std::vector<Blemish> light =
-        LightBlemishes(frame, gaussianBlurIdx, thresholdValue, settings, result.zone, noise);
+        LightBlemishes(frame, inverted, gaussianBlurIdx, thresholdValue, settings, result.zone, noise);
     for (const Blemish& b : light) result.marked += b.area;
     result.blemishes.insert(result.blemishes.end(), light.begin(), light.end());
     std::stable_sort(result.blemishes.begin(), result.blemishes.end(),

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <algorithm>
@@ -149,6 +151,27 @@ TEST(LightBlemishes, FoundMarkedAndCountedOnlyWhenAskedFor) {
             EXPECT_GT(b->depthPercent, 30);
         }
     }
+}
+
+// Both polarities find the light blemishes of the picture itself, as light alone does,
+// not of the picture with the dark marks already painted in (noise marks them all over).
+TEST(LightBlemishes, BothFindsWhatLightAloneFinds) {
+    const int w = 320, h = 240;
+    std::vector<std::uint8_t> field = NoisyField(w, h, 160, 4, 11);
+    AddSpot(field, w, 100.5, 120.5, 6, -30);
+    const auto lightOnes = [&](Polarity polarity) {
+        std::vector<std::uint8_t> copy = field;
+        InspectionSettings settings;
+        settings.counting.polarity = polarity;
+        std::vector<std::tuple<int, int, long, bool, double>> light;
+        for (const Blemish& b : InspectFrame(View(copy, w, h), 251, 2, settings).blemishes)
+            if (b.light) light.emplace_back(b.left, b.top, b.area, b.counted, b.contrast);
+        std::sort(light.begin(), light.end());
+        return light;
+    };
+    const auto alone = lightOnes(Polarity::Light);
+    EXPECT_GT(alone.size(), 20u) << "noise marks light pixels too";
+    EXPECT_EQ(lightOnes(Polarity::Both), alone);
 }
 
 }  // namespace
