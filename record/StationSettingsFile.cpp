@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "InspectionProfile.h"
 #include "NumberText.h"
 #include "ProfileFile.h"
 
@@ -12,7 +13,6 @@ namespace vistrel {
 
 namespace {
 
-constexpr const char* kInspection = "Inspection";
 constexpr const char* kRecords = "Records";
 
 template <typename Number>
@@ -25,12 +25,6 @@ void ReadNumber(const ProfileFile& file, const char* section, const char* key, N
 QString ReadText(const ProfileFile& file, const char* section, const char* key, const QString& fallback) {
     const std::optional<std::string> text = file.ReadString(section, key);
     return text ? QString::fromStdString(*text) : fallback;
-}
-
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
 }
 
 // A text the file can hold on one line.
@@ -56,23 +50,9 @@ StationSettings ReadStationSettings(const QString& settingsPath) {
     const ProfileFile file(settingsPath);
     StationSettings s;
     InspectionSettings& i = s.inspection;
-    const std::optional<std::string> zone = file.ReadString(kInspection, "Zone");
-    if (zone == "auto") i.zone.mode = ZoneMode::Auto;
-    if (zone == "circle") i.zone.mode = ZoneMode::Circle;
-    ReadNumber(file, kInspection, "ZoneCentreX", i.zone.centreX);
-    ReadNumber(file, kInspection, "ZoneCentreY", i.zone.centreY);
-    ReadNumber(file, kInspection, "ZoneRadius", i.zone.radius);
-    ReadNumber(file, kInspection, "ZoneMargin", i.zone.margin);
-    ReadNumber(file, kInspection, "CentreFraction", i.centreFraction);
-    ReadNumber(file, kInspection, "MinArea", i.criteria.minArea);
-    ReadNumber(file, kInspection, "MaxCentre", i.criteria.maxCentre);
-    ReadNumber(file, kInspection, "MaxOuter", i.criteria.maxOuter);
-    long maxArea = 0;
-    ReadNumber(file, kInspection, "MaxArea", maxArea);
-    if (maxArea > 0) i.criteria.maxArea = maxArea;
-    ReadNumber(file, kInspection, "LevelMin", i.criteria.levelMin);
-    ReadNumber(file, kInspection, "LevelMax", i.criteria.levelMax);
-    ReadNumber(file, kInspection, "MaxClipped", i.criteria.maxClippedPercent);
+    // The keys an inspection profile has (InspectionProfile.h); a value that cannot be
+    // read keeps its default.
+    ReadInspectionKeys(file.Snapshot(), i);
     // Values that cannot be used together (edited by hand) give the defaults.
     if (*CheckInspectionSettings(i) != '\0') i = InspectionSettings{};
 
@@ -88,21 +68,7 @@ StationSettings ReadStationSettings(const QString& settingsPath) {
 }
 
 void WriteStationSettings(ProfileDocument& document, const StationSettings& s) {
-    const InspectionSettings& i = s.inspection;
-    const char* zone = i.zone.mode == ZoneMode::Auto ? "auto" : i.zone.mode == ZoneMode::Circle ? "circle" : "off";
-    document.SetValue(kInspection, "Zone", zone);
-    document.SetValue(kInspection, "ZoneCentreX", Number(i.zone.centreX));
-    document.SetValue(kInspection, "ZoneCentreY", Number(i.zone.centreY));
-    document.SetValue(kInspection, "ZoneRadius", Number(i.zone.radius));
-    document.SetValue(kInspection, "ZoneMargin", Number(i.zone.margin));
-    document.SetValue(kInspection, "CentreFraction", Number(i.centreFraction));
-    document.SetValue(kInspection, "MinArea", std::to_string(i.criteria.minArea));
-    document.SetValue(kInspection, "MaxCentre", std::to_string(i.criteria.maxCentre));
-    document.SetValue(kInspection, "MaxOuter", std::to_string(i.criteria.maxOuter));
-    document.SetValue(kInspection, "MaxArea", std::to_string(i.criteria.maxArea.value_or(0)));
-    document.SetValue(kInspection, "LevelMin", Number(i.criteria.levelMin));
-    document.SetValue(kInspection, "LevelMax", Number(i.criteria.levelMax));
-    document.SetValue(kInspection, "MaxClipped", Number(i.criteria.maxClippedPercent));
+    WriteInspectionKeys(document, s.inspection);
     const RecordSettings& r = s.records;
     document.SetValue(kRecords, "Folder", OneLine(r.folder));
     document.SetValue(kRecords, "Station", OneLine(r.station));

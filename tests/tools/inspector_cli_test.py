@@ -293,6 +293,42 @@ class Inspector(unittest.TestCase):
                 self.assertEqual(r.returncode, 2)
                 self.assertIn("Usage: vistrel-inspect", r.stderr)
 
+    def test_a_profile_sets_what_it_holds_and_options_after_it_win(self):
+        profile = self.path("station.profile")
+        with open(profile, "w") as f:
+            f.write("[Inspection]\nMinArea=9\nPolarity=both\nMinContrast=12\nBlur=4\nThreshold=5\n")
+        cases = [
+            (["--min-area", "3", "--polarity", "dark", "--profile", profile], 9, "both", 12, 4, 5),
+            (["--profile", profile, "--min-area", "3", "--threshold", "7"], 3, "both", 12, 4, 7),
+            (["--profile", profile, "--min-contrast", "auto"], 9, "both", "auto", 4, 5),
+        ]
+        for args, area, polarity, contrast, blur, threshold in cases:
+            with self.subTest(args=args):
+                r = run(*args, "--report", "-", self.good)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                settings = json.loads(r.stdout)["settings"]
+                self.assertEqual((settings["min_area"], settings["polarity"], settings["min_contrast"],
+                                  settings["blur"], settings["threshold"]), (area, polarity, contrast, blur, threshold))
+                # Keys the profile does not hold keep their defaults.
+                self.assertEqual(settings["level"], [30, 235])
+
+    def test_a_profile_that_cannot_be_used_is_refused_with_the_reason(self):
+        bad = self.path("bad.profile")
+        with open(bad, "w") as f:
+            f.write("[Inspection]\nPolarity=sideways\n")
+        upside = self.path("upside.profile")
+        with open(upside, "w") as f:
+            f.write("[Inspection]\nLevelMin=200\nLevelMax=100\n")
+        for profile, says in ((self.path("missing.profile"), "cannot read the profile"),
+                              (self.dusty, "holds no [Inspection] settings"),
+                              (bad, 'Polarity: "sideways" is not dark, light or both'),
+                              (upside, "the gray level window")):
+            with self.subTest(profile=profile):
+                r = run("--profile", profile, self.good)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(says, r.stderr)
+                self.assertEqual(r.stdout, "")
+
     def test_help_and_version(self):
         r = run("--help")
         self.assertEqual(r.returncode, 0)
