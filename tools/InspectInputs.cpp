@@ -143,11 +143,18 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
     }
     if (!reportPath.isEmpty() && reportPath != "-") {
         const QString target = ResolvedPath(reportPath);
-        if (inputs.contains(target)) return QString("the report would replace the input \"%1\"").arg(reportPath);
         if (writers.contains(target))
             return QString("the report \"%1\" would replace the marked copy of \"%2\"").arg(reportPath, writers[target]);
-        if (!IsReplaceable(reportPath)) return QString("the report \"%1\" exists and is not a regular file").arg(reportPath);
+        return CheckOutputBeside(plan, reportPath, "the report");
     }
+    return {};
+}
+
+QString CheckOutputBeside(const InspectionPlan& plan, const QString& path, const QString& what) {
+    const QString target = ResolvedPath(path);
+    for (const PlannedPicture& p : plan.pictures)
+        if (ResolvedPath(p.file) == target) return QString("%1 would replace the input \"%2\"").arg(what, path);
+    if (!IsReplaceable(path)) return QString("%1 \"%2\" exists and is not a regular file").arg(what, path);
     return {};
 }
 
