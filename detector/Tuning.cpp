@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kRules = 3;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Margins closer than this (1 %) are taken as equal: the setting tried first wins, so that
+// noise in the last digits does not pull the choice away from the usual values.
+constexpr double kEqualMargins = 0.01;
 
 // The range of the lines the sweep places, and the steps they are rounded to.
 struct LineRange {
@@ -106,7 +109,7 @@ const char* CountingRuleName(CountingRule rule) {
 
 TuningGrid DefaultTuningGrid() {
     TuningGrid grid;
-    grid.blurs = {kDefaultBlur, 4};
+    grid.blurs = {kDefaultBlur, 6, 3};
     grid.thresholds = {2, 4, 8};
     grid.polarities = {Polarity::Dark, Polarity::Both, Polarity::Light};
     grid.minAreas = {1, 2, 3, 5, 8, 12, 20, 30, 50};
@@ -327,7 +330,8 @@ TuningOutcome TuningSweep::Finish() {
         return (std::size_t(p) * grid_.minAreas.size() + std::size_t(a)) * kRules + std::size_t(rule);
     };
 
-    // Every setting, the preferred first: the grid's order, smaller areas first.
+    // Every setting, the preferred first: the grid's order (the default blur and threshold
+    // first, dark blemishes first, auto first), smaller areas first.
     struct Candidate {
         int run, p, a, rule;
     };
@@ -352,7 +356,7 @@ TuningOutcome TuningSweep::Finish() {
     Placed bestPlaced;
     for (const Candidate& c : candidates) {
         const Placed placed = Place(c.run, c.p, c.a, c.rule);
-        if (placed.separated && (!best || placed.margin > bestPlaced.margin + 1e-9)) best = c, bestPlaced = placed;
+        if (placed.separated && (!best || placed.margin > bestPlaced.margin + kEqualMargins)) best = c, bestPlaced = placed;
     }
     if (best) {
         outcome.separated = true;

@@ -22,7 +22,9 @@
 // detector's threshold (threshold gray levels of contrast, that in percent of the mean
 // level, or in clearance threshold / (kNoiseSigmas x noise)): a line below what the
 // threshold already rules out is no safety. A setting's margin is its worst picture's;
-// contrast and depth lines are placed where the two sides' margins are equal.
+// contrast and depth lines are placed where the two sides' margins are equal. Of settings
+// whose margins lie within 1 % of each other, the one tried first is chosen (the grid's
+// order: its first blur and threshold, dark blemishes, smaller areas, auto first).
 
 #include <cstddef>
 #include <mutex>
@@ -50,7 +52,7 @@ struct TuningGrid {
     std::optional<double> contrastLine, depthLine;
 };
 
-// The grid tried unless told otherwise: blur 251 and 4, threshold 2, 4 and 8, dark,
+// The grid tried unless told otherwise: blur 251, 6 and 3, threshold 2, 4 and 8, dark,
 // both and light blemishes, smallest areas from 1 to 50 pixels, and each rule.
 TuningGrid DefaultTuningGrid();
 

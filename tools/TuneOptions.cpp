@@ -15,7 +15,7 @@ const char* const kTuneUsage =
     "Finds the setting that passes every OK picture and fails every NG picture with the\n"
     "widest margin. PATH is a picture file or a folder (the pictures directly in it; with\n"
     "--recursive also those of its subfolders). The detector runs once per picture, blur\n"
-    "(251, 4) and threshold (2, 4, 8), measuring dark and light blemishes; from each run\n"
+    "(251, 6, 3) and threshold (2, 4, 8), measuring dark and light blemishes; from each run\n"
     "the polarity (dark, both, light), the smallest area (1 to 50 pixels) and the counting\n"
     "rule are tried: auto (clear of the noise), a minimum contrast, or a minimum depth,\n"
     "with the line placed where the OK and NG sides' margins are equal.\n"
