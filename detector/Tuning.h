@@ -122,9 +122,8 @@ public:
     // Chooses the setting once every result is in.
     TuningOutcome Finish();
 
-    struct Summary;  // what is kept of one result
-
 private:
+    struct Summary;  // what is kept of one result
     const std::vector<double>& OkCeiling(int run);
     // The margin and the line of a setting, from the summaries (false: not separating).
     struct Placed;
