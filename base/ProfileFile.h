@@ -47,6 +47,8 @@ public:
     std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
     // The value as a number (ParseProfileInteger), `fallback` when missing or not one.
     int ReadInteger(std::string_view section, std::string_view key, int fallback) const;
+    // The whole file as read when the object was made.
+    const ProfileDocument& Snapshot() const { return snapshot_; }
 
     // Writes one entry into the file as it is on disk now (Rewrite with that one change).
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "Inspection.h"
 #include "ZoneGeometry.h"
 
 namespace vistrel {
@@ -168,10 +169,19 @@ void CountBlemishes(std::vector<Blemish>& blemishes, const std::uint8_t* gray, i
         b.depthPercent = b.background > 0 ? 100.0 * b.contrast / b.background : 0;
         b.clearance = std::max({peak / (kNoiseSigmas * noise.pixel), blockPeak / (kNoiseSigmas * noise.smoothed),
                                 widePeak / (kNoiseSigmas * noise.wide)});
-        const bool clear = counting.minContrast ? b.contrast >= *counting.minContrast
-                                                : b.clearance >= 1.0;
-        b.counted = b.area >= minArea && clear && b.depthPercent >= counting.minDepthPercent;
+        b.counted = Counts(b, counting, minArea);
     }
+}
+
+bool Counts(const Blemish& b, const CountingSettings& counting, long minArea) {
+    const bool wanted = counting.polarity == Polarity::Both || b.light == (counting.polarity == Polarity::Light);
+    const bool clear = counting.minContrast ? b.contrast >= *counting.minContrast : b.clearance >= 1.0;
+    return wanted && b.area >= minArea && clear && b.depthPercent >= counting.minDepthPercent;
+}
+
+void Recount(InspectionResult& result, const CountingSettings& counting, const InspectionCriteria& criteria) {
+    for (Blemish& b : result.blemishes) b.counted = Counts(b, counting, criteria.minArea);
+    Judge(result, criteria);
 }
 
 }  // namespace vistrel

@@ -60,4 +60,17 @@ NoiseEstimate EstimateNoise(const std::uint8_t* gray, int width, int height, con
 void CountBlemishes(std::vector<Blemish>& blemishes, const std::uint8_t* gray, int width, int height,
                     const NoiseEstimate& noise, const CountingSettings& counting, long minArea, bool inverted);
 
+// Whether a blemish counts under `counting` and the smallest area, from the measures
+// CountBlemishes left in it (its clearance already holds the picture's noise): the one
+// rule of counting. A blemish of the polarity not asked for never counts. Blemishes that
+// were never measured (counting by area only) count by their area under settings that ask
+// nothing else.
+bool Counts(const Blemish& blemish, const CountingSettings& counting, long minArea);
+
+// Decides `counted` of every blemish of a result anew for other counting settings and
+// another smallest area, without the detector, and judges the result again by `criteria`.
+// The blemishes must have been measured (found with counting other than by area only, and
+// with the polarities `counting` asks for).
+void Recount(InspectionResult& result, const CountingSettings& counting, const InspectionCriteria& criteria);
+
 }  // namespace vistrel

@@ -5,6 +5,11 @@ Each picture is a bright field seen through a lens: a vignetting fall-off toward
 corners, a little sensor noise, and a handful of soft dark spots of different sizes
 and contrasts, the kind of blemish the inspector is for. The random generator is
 seeded, so the pictures come out the same every time.
+
+These few are kept clean on purpose. The realistic populations (sensor noise 1 to 3 % of
+the level, vignetting to 30 %, JPEG quality 85 to 95, 640x480 to 3840x2160) are made by
+tests/support/LensPopulation.cpp instead, where Qt encodes the JPEG files and the tests
+make them in-process; `build/bench/population/population_rates --write DIR` writes them.
 """
 import math
 import os

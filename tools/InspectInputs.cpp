@@ -215,15 +215,21 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         writers.insert(target, p.file);
     }
     if (!reportPath.isEmpty() && reportPath != "-") {
-        const QString target = ResolvedPath(reportPath);
-        const QString report = PrintableFileName(reportPath);
-        if (inputs.contains(target)) return QString("the report would replace the input \"%1\"").arg(report);
-        if (writers.contains(target))
+        if (const QString target = ResolvedPath(reportPath); writers.contains(target))
             return QString("the report \"%1\" would replace the marked copy of \"%2\"")
-                .arg(report, PrintableFileName(writers[target]));
-        if (const QString refused = RefusedOutput(reportPath); !refused.isEmpty())
-            return QString("the report \"%1\" cannot be written: %2").arg(report, refused);
+                .arg(PrintableFileName(reportPath), PrintableFileName(writers[target]));
+        return CheckOutputBeside(plan, reportPath, "the report");
     }
+    return {};
+}
+
+QString CheckOutputBeside(const InspectionPlan& plan, const QString& path, const QString& what) {
+    const QString target = ResolvedPath(path);
+    const QString printable = PrintableFileName(path);
+    for (const PlannedPicture& p : plan.pictures)
+        if (ResolvedPath(p.file) == target) return QString("%1 would replace the input \"%2\"").arg(what, printable);
+    if (const QString refused = RefusedOutput(path); !refused.isEmpty())
+        return QString("%1 \"%2\" cannot be written: %3").arg(what, printable, refused);
     return {};
 }
 

@@ -36,4 +36,8 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
 // WriteTarget refuses), or empty.
 QString CheckPlan(const InspectionPlan& plan, const QString& reportPath);
 
+// Why `path` cannot be written as `what` ("the report", "the profile"): it would replace
+// one of the plan's pictures, or it exists and is not a regular file. Empty when it can.
+QString CheckOutputBeside(const InspectionPlan& plan, const QString& path, const QString& what);
+
 }  // namespace vistrel::inspect

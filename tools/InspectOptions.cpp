@@ -6,12 +6,14 @@
 #include <map>
 
 #include "DetectorParameters.h"
+#include "InspectionProfile.h"
 #include "NumberText.h"
 
 namespace vistrel::inspect {
 
 const char* const kInspectUsage =
     "Usage: vistrel-inspect [options] INPUT...\n"
+    "       vistrel-inspect tune --ok PATH... --ng PATH... [options]  (see tune --help)\n"
     "\n"
     "Inspects lens pictures for blemishes: spots darker than a blurred copy of their\n"
     "surroundings. Each INPUT is a picture file or a folder (the pictures directly in it,\n"
@@ -45,6 +47,11 @@ const char* const kInspectUsage =
     "  --max-area N        largest blemish allowed, in pixels (default: no limit)\n"
     "  --level MIN,MAX     mean gray level the picture must have (default 30,235)\n"
     "  --max-clipped P     percent of pixels at gray 0 or 255 allowed (default 1)\n"
+    "Profile:\n"
+    "  --profile FILE      the settings an inspection profile holds (the keys of the\n"
+    "                      window's [Inspection] section, with Blur and Threshold), as\n"
+    "                      made by tune --save-profile or the window; options given after\n"
+    "                      it win over it\n"
     "Output:\n"
     "  -o, --output DIR    write each marked picture as DIR/<name>.marked.png (with\n"
     "                      the subfolder it was found in below a given folder); DIR\n"
@@ -101,20 +108,17 @@ bool ParseZone(const QString& text, ZoneSettings& zone) {
 
 }  // namespace
 
-std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, std::string& error) {
-    InspectOptions o;
-    o.blur = kDefaultBlur;
-    o.threshold = kDefaultThreshold;
-    o.jobs = std::max(1, QThread::idealThreadCount());
-    InspectionCriteria& c = o.settings.criteria;
-
-    // Options with a value: what to do with it; false when the value is wrong.
-    using Setter = std::function<bool(const QString&)>;
-    const std::map<QString, Setter> valued = {
-        {"--blur", [&](const QString& v) { return ParseNumber(v, o.blur); }},
-        {"--threshold", [&](const QString& v) { return ParseNumber(v, o.threshold); }},
-        {"--zone", [&](const QString& v) { return ParseZone(v, o.settings.zone); }},
-        {"--centre", [&](const QString& v) { return ParseNumber(v, o.settings.centreFraction); }},
+void AddSettingOptions(OptionTable& table, int& blur, int& threshold, InspectionSettings& settings) {
+    InspectionCriteria& c = settings.criteria;
+    CountingSettings& counting = settings.counting;
+    const auto plain = [](std::function<bool(const QString&)> set) -> OptionTable::Setter {
+        return [set](const QString& value, std::string&) { return set(value); };
+    };
+    const std::map<QString, std::function<bool(const QString&)>> setters = {
+        {"--blur", [&](const QString& v) { return ParseNumber(v, blur); }},
+        {"--threshold", [&](const QString& v) { return ParseNumber(v, threshold); }},
+        {"--zone", [&](const QString& v) { return ParseZone(v, settings.zone); }},
+        {"--centre", [&](const QString& v) { return ParseNumber(v, settings.centreFraction); }},
         {"--min-area", [&](const QString& v) { return ParseNumber(v, c.minArea); }},
         {"--max-centre", [&](const QString& v) { return ParseNumber(v, c.maxCentre); }},
         {"--max-outer", [&](const QString& v) { return ParseNumber(v, c.maxOuter); }},
@@ -125,77 +129,51 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
          }},
         {"--max-clipped", [&](const QString& v) { return ParseNumber(v, c.maxClippedPercent); }},
         {"--min-contrast", [&](const QString& v) {
-             if (v == "auto") return o.settings.counting.minContrast.reset(), true;
+             if (v == "auto") return counting.minContrast.reset(), true;
              double contrast = 0;
-             return ParseNumber(v, contrast) && contrast >= 0 && (o.settings.counting.minContrast = contrast, true);
+             return ParseNumber(v, contrast) && contrast >= 0 && (counting.minContrast = contrast, true);
          }},
         {"--min-depth", [&](const QString& v) {
-             return ParseNumber(v, o.settings.counting.minDepthPercent) && o.settings.counting.minDepthPercent >= 0;
+             return ParseNumber(v, counting.minDepthPercent) && counting.minDepthPercent >= 0;
          }},
         {"--polarity", [&](const QString& v) {
-             if (v == "dark") o.settings.counting.polarity = Polarity::Dark;
-             else if (v == "light") o.settings.counting.polarity = Polarity::Light;
-             else if (v == "both") o.settings.counting.polarity = Polarity::Both;
+             if (v == "dark") counting.polarity = Polarity::Dark;
+             else if (v == "light") counting.polarity = Polarity::Light;
+             else if (v == "both") counting.polarity = Polarity::Both;
              else return false;
              return true;
          }},
-        {"--output", [&](const QString& v) { return !v.isEmpty() && (o.outputFolder = v, true); }},
-        {"--report", [&](const QString& v) { return !v.isEmpty() && (o.reportPath = v, true); }},
-        {"--jobs", [&](const QString& v) { return ParseNumber(v, o.jobs) && o.jobs >= 1 && o.jobs <= 256; }},
-        {"--max-pixels", [&](const QString& v) { return ParseNumber(v, o.maxPixels) && o.maxPixels >= 1; }},
     };
-    const std::map<QString, QString> shortNames = {{"-o", "--output"}, {"-j", "--jobs"}, {"-h", "--help"}};
+    for (const auto& [name, set] : setters) table.valued[name] = plain(set);
+}
 
-    bool optionsEnd = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString arg = arguments[i];
-        if (optionsEnd || arg == "-" || !arg.startsWith('-')) {
-            o.inputs << arg;
-            continue;
+std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, std::string& error) {
+    InspectOptions o;
+    o.blur = kDefaultBlur;
+    o.threshold = kDefaultThreshold;
+    o.jobs = std::max(1, QThread::idealThreadCount());
+
+    OptionTable table;
+    AddSettingOptions(table, o.blur, o.threshold, o.settings);
+    // A profile sets what it holds, there and then: options after it win over it.
+    table.valued["--profile"] = [&](const QString& v, std::string& problem) {
+        InspectionProfile profile{o.settings, {o.blur, o.threshold}};
+        if (const QString loadError = LoadInspectionProfile(v, profile); !loadError.isEmpty()) {
+            problem = loadError.toStdString();
+            return false;
         }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        QString value;
-        bool hasValue = false;
-        if (arg.startsWith("--") && arg.contains('=')) {
-            value = arg.mid(arg.indexOf('=') + 1);
-            arg = arg.left(arg.indexOf('='));
-            hasValue = true;
-        } else if (!arg.startsWith("--") && arg.size() > 2 && shortNames.count(arg.left(2)) &&
-                   valued.count(shortNames.at(arg.left(2)))) {
-            value = arg.mid(2);  // -j4, -oout
-            arg = arg.left(2);
-            hasValue = true;
-        }
-        if (auto s = shortNames.find(arg); s != shortNames.end()) arg = s->second;
-        if (arg == "--help") o.help = true;
-        else if (arg == "--version") o.version = true;
-        else if (arg == "--recursive") o.recursive = true;
-        else if (arg == "--quiet") o.quiet = true;
-        else if (auto v = valued.find(arg); v != valued.end()) {
-            if (!hasValue) {
-                if (i + 1 >= arguments.size()) {
-                    error = arg.toStdString() + " needs a value";
-                    return std::nullopt;
-                }
-                value = arguments[++i];
-            }
-            if (!v->second(value)) {
-                error = "wrong value for " + arg.toStdString() + ": \"" + value.toStdString() + "\"";
-                return std::nullopt;
-            }
-            continue;
-        } else {
-            error = "unknown option " + arg.toStdString();
-            return std::nullopt;
-        }
-        if (hasValue) {
-            error = arg.toStdString() + " takes no value";
-            return std::nullopt;
-        }
-    }
+        o.settings = profile.inspection;
+        o.blur = profile.detector.GaussianBlurIdx;
+        o.threshold = profile.detector.ThresholdValue;
+        return true;
+    };
+    table.valued["--output"] = [&](const QString& v, std::string&) { return !v.isEmpty() && (o.outputFolder = v, true); };
+    table.valued["--report"] = [&](const QString& v, std::string&) { return !v.isEmpty() && (o.reportPath = v, true); };
+    AddRunOptions(table, o);
+    table.shortNames["-o"] = "--output";
+    table.operand = [&](const QString& operand, std::string&) { return o.inputs << operand, true; };
+    if (!ReadCommandLine(arguments, table, error)) return std::nullopt;
+
     if (o.help || o.version) return o;
     if (o.inputs.isEmpty()) {
         error = "give at least one picture or folder";
@@ -208,6 +186,21 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
     o.blur = std::clamp(o.blur, kMinGaussianBlurIdx, kMaxGaussianBlurIdx);
     o.threshold = std::clamp(o.threshold, kMinThresholdValue, kMaxThresholdValue);
     return o;
+}
+
+void AddRunOptions(OptionTable& table, InspectOptions& o) {
+    table.valued["--jobs"] = [&](const QString& v, std::string&) {
+        return ParseNumber(v, o.jobs) && o.jobs >= 1 && o.jobs <= 256;
+    };
+    table.valued["--max-pixels"] = [&](const QString& v, std::string&) {
+        return ParseNumber(v, o.maxPixels) && o.maxPixels >= 1;
+    };
+    table.flags["--help"] = [&] { o.help = true; };
+    table.flags["--version"] = [&] { o.version = true; };
+    table.flags["--recursive"] = [&] { o.recursive = true; };
+    table.flags["--quiet"] = [&] { o.quiet = true; };
+    table.shortNames["-j"] = "--jobs";
+    table.shortNames["-h"] = "--help";
 }
 
 }  // namespace vistrel::inspect

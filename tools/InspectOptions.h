@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "CommandLine.h"
 #include "InspectionSettings.h"
 
 namespace vistrel::inspect {
@@ -29,5 +30,12 @@ struct InspectOptions {
 std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, std::string& error);
 
 extern const char* const kInspectUsage;
+
+// Adds the options of the detector and of the inspection settings (--blur, --threshold,
+// --zone, --centre, --min-area, --max-centre, --max-outer, --max-area, --level,
+// --max-clipped, --min-contrast, --min-depth, --polarity), setting the given values.
+void AddSettingOptions(OptionTable& table, int& blur, int& threshold, InspectionSettings& settings);
+// Adds --jobs, --max-pixels, --recursive, --quiet, --help and --version, setting `options`.
+void AddRunOptions(OptionTable& table, InspectOptions& options);
 
 }  // namespace vistrel::inspect

@@ -1,6 +1,7 @@
 // vistrel-inspect: the batch inspector. Runs the blemish detector, the measurement and the
 // verdict over picture files and folders without a window, prints a line a picture and a
-// summary, and writes marked pictures and a report where asked.
+// summary, and writes marked pictures and a report where asked. `vistrel-inspect tune`
+// finds a setting from pictures that must pass and pictures that must fail (TuneCommand.h).
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "LocalFileName.h"
 #include "PictureLoader.h"
 #include "ProgressLine.h"
+#include "TuneCommand.h"
 #include "WholeFile.h"
 
 using namespace vistrel;
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
     // File names are bytes: names that are not UTF-8 keep them (Qt's own decoding would not).
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << DecodeFileName(QByteArray(argv[i]));
+    // A picture named "tune" is given as ./tune.
+    if (!arguments.isEmpty() && arguments.front() == "tune") return RunTune(arguments.mid(1));
 
     std::string problem;
     const std::optional<InspectOptions> parsed = ParseInspectOptions(arguments, problem);

@@ -174,5 +174,70 @@ TEST(LightBlemishes, BothFindsWhatLightAloneFinds) {
     EXPECT_EQ(lightOnes(Polarity::Both), alone);
 }
 
+// Counting again from a result's measures decides exactly what inspecting with those
+// settings decides: the same blemishes counted, the same verdict and reasons. One
+// inspection measuring both polarities stands for every setting.
+TEST(Recount, DecidesAsAnInspectionWithThoseSettings) {
+    const int w = 400, h = 300;
+    std::vector<std::uint8_t> field = NoisyField(w, h, 180, 3, 4);
+    AddSpot(field, w, 60.5, 60.5, 3, 30);    // small and deep
+    AddSpot(field, w, 200.5, 150.5, 9, 12);  // wide and shallow
+    AddSpot(field, w, 320.5, 80.5, 5, 20);
+    AddSpot(field, w, 120.5, 240.5, 4, -40);  // light
+    InspectionSettings measuring;
+    measuring.counting.polarity = Polarity::Both;
+    std::vector<std::uint8_t> copy = field;
+    const InspectionResult measured = InspectFrame(View(copy, w, h), 251, 2, measuring);
+
+    struct Case {
+        std::optional<double> minContrast;
+        double minDepth;
+        long minArea;
+        Polarity polarity;
+        int maxCentre;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, 1, Polarity::Dark, 0}, {std::nullopt, 0, 1, Polarity::Both, 0},
+        {std::nullopt, 0, 1, Polarity::Light, 0}, {std::nullopt, 0, 12, Polarity::Dark, 0},
+        {14.0, 0, 1, Polarity::Dark, 0},          {14.0, 0, 3, Polarity::Both, 1},
+        {0.0, 6, 1, Polarity::Dark, 0},           {0.0, 0, 1, Polarity::Dark, 0},
+        {0.0, 0, 4, Polarity::Both, 2},           {std::nullopt, 8, 1, Polarity::Both, 0},
+    };
+    for (const Case& c : cases) {
+        InspectionSettings settings;
+        settings.counting = {c.minContrast, c.minDepth, c.polarity};
+        settings.criteria.minArea = c.minArea;
+        settings.criteria.maxCentre = settings.criteria.maxOuter = c.maxCentre;
+        copy = field;
+        const InspectionResult inspected = InspectFrame(View(copy, w, h), 251, 2, settings);
+        InspectionResult recounted = measured;
+        Recount(recounted, settings.counting, settings.criteria);
+
+        const auto countedOf = [](const InspectionResult& r) {
+            std::vector<std::tuple<int, int, long, bool>> counted;
+            for (const Blemish& b : r.blemishes)
+                if (b.counted) counted.emplace_back(b.left, b.top, b.area, b.light);
+            std::sort(counted.begin(), counted.end());
+            return counted;
+        };
+        const std::string name = std::to_string(c.minContrast.value_or(-1)) + " " + std::to_string(c.minDepth) + " " +
+                                 std::to_string(c.minArea) + " " + PolarityName(c.polarity);
+        EXPECT_EQ(countedOf(recounted), countedOf(inspected)) << name;
+        EXPECT_EQ(recounted.counted, inspected.counted) << name;
+        EXPECT_EQ(recounted.verdict, inspected.verdict) << name;
+        EXPECT_EQ(recounted.reasons, inspected.reasons) << name;
+    }
+    // The cases tell the settings apart: some count nothing, some several, some fail.
+    InspectionResult all = measured;
+    Recount(all, {0.0, 0, Polarity::Both}, InspectionCriteria{});
+    InspectionResult none = measured;
+    InspectionCriteria strict;
+    strict.minArea = 10000;
+    Recount(none, {std::nullopt, 0, Polarity::Dark}, strict);
+    EXPECT_GT(all.counted, 20);
+    EXPECT_EQ(none.counted, 0);
+    EXPECT_EQ(none.verdict, Verdict::Pass);
+}
+
 }  // namespace
 }  // namespace vistrel

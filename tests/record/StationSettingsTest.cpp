@@ -36,6 +36,9 @@ StationSettings Changed() {
     s.inspection.criteria.levelMin = 40.5;
     s.inspection.criteria.levelMax = 220;
     s.inspection.criteria.maxClippedPercent = 0.25;
+    s.inspection.counting.minContrast = 9.5;
+    s.inspection.counting.minDepthPercent = 2.5;
+    s.inspection.counting.polarity = Polarity::Both;
     s.records.folder = "/srv/results";
     s.records.station = "Line 3 = east";
     s.records.operatorName = QString::fromUtf8("王小明");
@@ -59,6 +62,9 @@ void ExpectSame(const StationSettings& a, const StationSettings& b) {
     EXPECT_DOUBLE_EQ(x.criteria.levelMin, y.criteria.levelMin);
     EXPECT_DOUBLE_EQ(x.criteria.levelMax, y.criteria.levelMax);
     EXPECT_DOUBLE_EQ(x.criteria.maxClippedPercent, y.criteria.maxClippedPercent);
+    EXPECT_EQ(x.counting.minContrast, y.counting.minContrast);
+    EXPECT_DOUBLE_EQ(x.counting.minDepthPercent, y.counting.minDepthPercent);
+    EXPECT_EQ(x.counting.polarity, y.counting.polarity);
     EXPECT_EQ(a.records.folder, b.records.folder);
     EXPECT_EQ(a.records.station, b.records.station);
     EXPECT_EQ(a.records.operatorName, b.records.operatorName);
@@ -97,7 +103,11 @@ TEST(StationSettingsFile, MissingSectionsAndUnusableValuesReadAsTheDefaults) {
                          Case{"[Inspection]\nLevelMin=200\nLevelMax=100\n", "a window upside down"},
                          Case{"[Inspection]\nZoneRadius=nan\n", "not finite"},
                          Case{"[Inspection]\nMaxCentre=-4\n", "negative count"},
-                         Case{"[Inspection]\nZone=hexagon\n", "unknown zone"}}) {
+                         Case{"[Inspection]\nZone=hexagon\n", "unknown zone"},
+                         Case{"[Inspection]\nMinContrast=-3\n", "negative contrast"},
+                         Case{"[Inspection]\nMinContrast=some\n", "neither auto nor a number"},
+                         Case{"[Inspection]\nMinDepth=deep\n", "not a number"},
+                         Case{"[Inspection]\nPolarity=sideways\n", "unknown polarity"}}) {
         Write(path, c.text);
         ExpectSame(ReadStationSettings(path), StationSettings{});
     }

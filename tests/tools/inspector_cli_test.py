@@ -364,6 +364,122 @@ class Inspector(unittest.TestCase):
                 self.assertEqual(r.returncode, 2)
                 self.assertIn("Usage: vistrel-inspect", r.stderr)
 
+    def test_a_profile_sets_what_it_holds_and_options_after_it_win(self):
+        profile = self.path("station.profile")
+        with open(profile, "w") as f:
+            f.write("[Inspection]\nMinArea=9\nPolarity=both\nMinContrast=12\nBlur=4\nThreshold=5\n")
+        cases = [
+            (["--min-area", "3", "--polarity", "dark", "--profile", profile], 9, "both", 12, 4, 5),
+            (["--profile", profile, "--min-area", "3", "--threshold", "7"], 3, "both", 12, 4, 7),
+            (["--profile", profile, "--min-contrast", "auto"], 9, "both", "auto", 4, 5),
+        ]
+        for args, area, polarity, contrast, blur, threshold in cases:
+            with self.subTest(args=args):
+                r = run(*args, "--report", "-", self.good)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                settings = json.loads(r.stdout)["settings"]
+                self.assertEqual((settings["min_area"], settings["polarity"], settings["min_contrast"],
+                                  settings["blur"], settings["threshold"]), (area, polarity, contrast, blur, threshold))
+                # Keys the profile does not hold keep their defaults.
+                self.assertEqual(settings["level"], [30, 235])
+
+    def test_a_profile_that_cannot_be_used_is_refused_with_the_reason(self):
+        bad = self.path("bad.profile")
+        with open(bad, "w") as f:
+            f.write("[Inspection]\nPolarity=sideways\n")
+        upside = self.path("upside.profile")
+        with open(upside, "w") as f:
+            f.write("[Inspection]\nLevelMin=200\nLevelMax=100\n")
+        for profile, says in ((self.path("missing.profile"), "cannot read the profile"),
+                              (self.dusty, "holds no [Inspection] settings"),
+                              (bad, 'Polarity: "sideways" is not dark, light or both'),
+                              (upside, "the gray level window")):
+            with self.subTest(profile=profile):
+                r = run("--profile", profile, self.good)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(says, r.stderr)
+                self.assertEqual(r.stdout, "")
+
+    def lens(self, name, seed, spots=()):
+        """A small lens picture: a field with vignetting and noise, and dark round spots."""
+        import random
+        rng = random.Random(seed)
+        w, h = 160, 120
+
+        def level(x, y):
+            r2 = ((x - w / 2) ** 2 + (y - h / 2) ** 2) / ((w / 2) ** 2 + (h / 2) ** 2)
+            v = 180 * (1 - 0.08 * r2) + rng.gauss(0, 2.5)
+            for sx, sy, depth in spots:
+                if (x - sx) ** 2 + (y - sy) ** 2 <= 6.25:
+                    v -= depth
+            return max(0, min(255, round(v)))
+
+        write_png(name, w, h, level)
+        return name
+
+    def golden_set(self):
+        os.makedirs(self.path("ok")), os.makedirs(self.path("ng"))
+        ok = [self.lens(self.path("ok", f"lens-{i}.png"), i) for i in range(4)]
+        ng = [self.lens(self.path("ng", f"lens-{i}.png"), 10 + i, [(40 + 25 * i, 60, 30)]) for i in range(4)]
+        return ok, ng
+
+    def test_tune_finds_a_setting_that_the_inspector_then_applies(self):
+        ok, ng = self.golden_set()
+        profile = self.path("station.profile")
+        r = run("tune", "--ok", self.path("ok"), "--ng", *ng, "--save-profile", profile)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        chosen = [line for line in r.stdout.splitlines() if line.startswith("Chosen: ")]
+        self.assertEqual(len(chosen), 1, r.stdout)
+        self.assertRegex(r.stdout, r"Margin: x\d+\.\d\d, .*\n  NG picture nearest the line: .*\n  OK picture nearest")
+        table = {line.split()[0]: line.split()[1:] for line in r.stdout.splitlines() if line.startswith(self.work)}
+        self.assertEqual(sorted(table), sorted(ok + ng))
+        for name in ok:
+            self.assertEqual(table[name][:3], ["OK", "pass", "0"], name)
+        for name in ng:
+            self.assertEqual(table[name][:2], ["NG", "fail"], name)
+            self.assertGreaterEqual(int(table[name][2]), 1)
+        self.assertIn("Profile written to " + profile, r.stdout)
+        # The profile and the printed options inspect as the table says.
+        options = chosen[0][len("Chosen: "):].split()
+        for setting in (["--profile", profile], options):
+            with self.subTest(setting=setting):
+                self.assertEqual(run(*setting, self.path("ok")).returncode, 0)
+                r = run(*setting, "--report", "-", self.path("ng"))
+                self.assertEqual(r.returncode, 3)
+                self.assertEqual(json.loads(r.stdout)["summary"]["fail"], 4)
+
+    def test_tune_names_the_pictures_that_no_setting_tells_apart(self):
+        ok, ng = self.golden_set()
+        twin = self.path("ok", "twin.png")
+        shutil.copy(ng[1], twin)
+        profile = self.path("station.profile")
+        r = run("tune", "--ok", self.path("ok"), "--ng", self.path("ng"), "--save-profile", profile)
+        self.assertEqual(r.returncode, 3, r.stdout + r.stderr)
+        self.assertIn("No setting passes every OK picture and fails every NG one.", r.stdout)
+        self.assertIn(f"  {twin} (OK) and {ng[1]} (NG)\n", r.stdout)
+        self.assertRegex(r.stdout, r"Closest: --blur .* judges 8 of 9 pictures right; wrong:\n  .*(twin|lens-1).*\n")
+        self.assertFalse(os.path.exists(profile))
+
+    def test_tune_refuses_what_it_cannot_do(self):
+        ok, ng = self.golden_set()
+        sums = {p: digest(p) for p in ok + ng}
+        for args, status, says in (
+                (["--ok", *ok], 2, "give the pictures that must pass after --ok"),
+                ([ok[0], "--ok", ok[1], "--ng", ng[0]], 2, "name the pictures after --ok or --ng"),
+                (["--ok", *ok, "--ng", ok[0]], 2, "is given as OK and as NG"),
+                (["--ok", *ok, "--ng", *ng, "--save-profile", ng[0]], 2, "the profile would replace the input"),
+                (["--ok", *ok, "--ng", *ng, "--min-contrast", "5", "--min-depth", "2"], 2, "give one of"),
+                (["--ok", *ok, self.broken, "--ng", *ng], 1, "Loading bitmap failed"),
+                (["--ok", *ok, "--ng", self.path("nothing")], 1, "nothing")):
+            with self.subTest(args=args):
+                r = run("tune", *args)
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                self.assertIn(says, r.stderr)
+        self.assertEqual({p: digest(p) for p in sums}, sums)
+        r = run("tune", "--help")
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("Usage: vistrel-inspect tune --ok PATH... --ng PATH...", r.stdout)
+
     def test_help_and_version(self):
         r = run("--help")
         self.assertEqual(r.returncode, 0)
