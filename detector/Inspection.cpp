@@ -167,12 +167,12 @@ void PaintLightMarks(BitmapView frame, const std::vector<std::vector<MarkRun>>& 
 }
 
 // The blemishes lighter than their surroundings: the detector's dark regions of the
-// inverted picture, with the zone of the dark pass. Their marks go into `frame` in the
-// second colour.
-std::vector<Blemish> LightBlemishes(BitmapView frame, int gaussianBlurIdx, int thresholdValue,
-                                    const InspectionSettings& settings, const std::optional<ZoneCircle>& zone,
-                                    const NoiseEstimate& noise) {
-    std::vector<std::uint8_t> inverted(frame.data, frame.data + std::size_t(frame.stride) * std::size_t(frame.height));
+// inverted picture `unmarked` (the frame's pixels before any mark was painted), with the
+// zone of the dark pass. Their marks go into `frame` in the second colour.
+std::vector<Blemish> LightBlemishes(BitmapView frame, const std::uint8_t* unmarked, int gaussianBlurIdx,
+                                    int thresholdValue, const InspectionSettings& settings,
+                                    const std::optional<ZoneCircle>& zone, const NoiseEstimate& noise) {
+    std::vector<std::uint8_t> inverted(unmarked, unmarked + std::size_t(frame.stride) * std::size_t(frame.height));
     for (std::size_t i = 0; i < inverted.size(); ++i)
         if (i % kBytesPerPixel != kBytesPerPixel - 1) inverted[i] = std::uint8_t(255 - inverted[i]);
     BitmapView view = frame;
@@ -202,13 +202,19 @@ InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresho
     const Polarity polarity = settings.counting.polarity;
     const bool counting = !CountsByAreaOnly(settings.counting);
     measurement.wantGrayPicture = counting || polarity != Polarity::Dark;
-    // Light blemishes only: the dark pass measures the picture on a copy, so that the
-    // frame carries no dark marks.
-    std::vector<std::uint8_t> scratch;
+    // The light pass needs the picture without the dark marks: a red mark inverted is a
+    // light patch, whose surroundings would be found lighter than it. Light blemishes
+    // only: the dark pass measures the picture on the copy, so that the frame carries no
+    // dark marks; both: the dark pass paints the frame and the copy stays unmarked.
+    std::vector<std::uint8_t> copy;
     BitmapView dark = frame;
-    if (polarity == Polarity::Light) {
-        scratch.assign(frame.data, frame.data + std::size_t(frame.stride) * std::size_t(frame.height));
-        dark.data = scratch.data();
+    const std::uint8_t* unmarked = frame.data;
+    if (polarity != Polarity::Dark) {
+        copy.assign(frame.data, frame.data + std::size_t(frame.stride) * std::size_t(frame.height));
+        if (polarity == Polarity::Light)
+            dark.data = copy.data();
+        else
+            unmarked = copy.data();
     }
     InspectionResult result;
     NoiseEstimate noise;
@@ -236,7 +242,7 @@ InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresho
 
     if (polarity == Polarity::Light) result.marked = 0;
     std::vector<Blemish> light =
-        LightBlemishes(frame, gaussianBlurIdx, thresholdValue, settings, result.zone, noise);
+        LightBlemishes(frame, unmarked, gaussianBlurIdx, thresholdValue, settings, result.zone, noise);
     for (const Blemish& b : light) result.marked += b.area;
     result.blemishes.insert(result.blemishes.end(), light.begin(), light.end());
     std::stable_sort(result.blemishes.begin(), result.blemishes.end(),
