@@ -36,6 +36,19 @@ QString StationTextOf(StationText text, int language) {
         {"Save every failing lens automatically", "自動儲存每個不合格鏡頭", "自动保存每个不合格镜头"},
         {"Save result", "儲存結果", "保存结果"},
         {"Serial number of the lens:", "鏡頭序號:", "镜头序号:"},
+        {"Counting", "計入條件", "计入条件"},
+        {"Smallest contrast automatic: clear of the picture's noise", "最小對比自動: 高於影像雜訊",
+         "最小对比自动: 高于影像噪声"},
+        {"Smallest contrast (gray levels)", "最小對比 (灰階)", "最小对比 (灰阶)"},
+        {"Smallest depth (% of the background)", "最小深度 (背景的 %)", "最小深度 (背景的 %)"},
+        {"Blemishes looked for", "檢出的瑕疵", "检出的瑕疵"},
+        {"Darker than their surroundings", "比周圍暗", "比周围暗"},
+        {"Lighter than their surroundings", "比周圍亮", "比周围亮"},
+        {"Darker or lighter", "較暗或較亮", "较暗或较亮"},
+        {"View", "顯示", "显示"},
+        {"Marks shown", "顯示的標記", "显示的标记"},
+        {"All detector marks", "所有偵測標記", "所有检测标记"},
+        {"Counted blemishes only", "僅計入的瑕疵", "仅计入的瑕疵"},
     }};
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }

@@ -34,6 +34,18 @@ enum class StationText {
     SaveEveryFailure,
     SaveResultTitle,
     SerialPrompt,
+    CountingGroup,
+    MinContrastAuto,
+    MinContrast,
+    MinDepth,
+    Polarity,
+    PolarityDark,
+    PolarityLight,
+    PolarityBoth,
+    ViewGroup,
+    Paint,
+    PaintAll,
+    PaintCounted,
     Count
 };
 

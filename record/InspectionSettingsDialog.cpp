@@ -89,6 +89,30 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     criteria->addRow(T(StationText::MaxArea), maxArea_);
     layout->addWidget(criteriaGroup);
 
+    // Counting: the smallest contrast is automatic (clear of the picture's noise) or a
+    // number of gray levels; 0 with a depth of 0 counts every region by its area alone.
+    auto* countingGroup = new QGroupBox(T(StationText::CountingGroup), this);
+    auto* counting = new QFormLayout(countingGroup);
+    minContrastAuto_ = new QCheckBox(T(StationText::MinContrastAuto), countingGroup);
+    minContrastAuto_->setObjectName("MinContrastAuto");
+    minContrastAuto_->setChecked(!i.counting.minContrast);
+    minContrast_ = Fraction(countingGroup, "MinContrast", i.counting.minContrast.value_or(0), 0, kMostMinContrast);
+    minDepth_ = Fraction(countingGroup, "MinDepth", i.counting.minDepthPercent, 0, kMostMinDepth);
+    for (QDoubleSpinBox* box : {minContrast_, minDepth_}) box->setDecimals(1), box->setSingleStep(1);
+    polarity_ = new QComboBox(countingGroup);
+    polarity_->setObjectName("Polarity");
+    polarity_->addItem(T(StationText::PolarityDark), int(Polarity::Dark));
+    polarity_->addItem(T(StationText::PolarityLight), int(Polarity::Light));
+    polarity_->addItem(T(StationText::PolarityBoth), int(Polarity::Both));
+    polarity_->setCurrentIndex(polarity_->findData(int(i.counting.polarity)));
+    counting->addRow(minContrastAuto_);
+    counting->addRow(T(StationText::MinContrast), minContrast_);
+    counting->addRow(T(StationText::MinDepth), minDepth_);
+    counting->addRow(T(StationText::Polarity), polarity_);
+    layout->addWidget(countingGroup);
+    connect(minContrastAuto_, &QCheckBox::toggled, this, &InspectionSettingsDialog::ShowContrastField);
+    ShowContrastField();
+
     auto* checkGroup = new QGroupBox(T(StationText::CheckGroup), this);
     auto* check = new QFormLayout(checkGroup);
     levelMin_ = Fraction(checkGroup, "LevelMin", i.criteria.levelMin, 0, 255);
@@ -99,6 +123,16 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     check->addRow(T(StationText::LevelMax), levelMax_);
     check->addRow(T(StationText::MaxClipped), maxClipped_);
     layout->addWidget(checkGroup);
+
+    auto* viewGroup = new QGroupBox(T(StationText::ViewGroup), this);
+    auto* view = new QFormLayout(viewGroup);
+    paint_ = new QComboBox(viewGroup);
+    paint_->setObjectName("Paint");
+    paint_->addItem(T(StationText::PaintAll), int(MarkPainting::All));
+    paint_->addItem(T(StationText::PaintCounted), int(MarkPainting::Counted));
+    paint_->setCurrentIndex(paint_->findData(int(s.view.paint)));
+    view->addRow(T(StationText::Paint), paint_);
+    layout->addWidget(viewGroup);
 
     auto* recordsGroup = new QGroupBox(T(StationText::RecordsGroup), this);
     auto* records = new QFormLayout(recordsGroup);
@@ -138,6 +172,8 @@ void InspectionSettingsDialog::ShowZoneFields() {
     centreFraction_->setEnabled(mode != ZoneMode::Off);
 }
 
+void InspectionSettingsDialog::ShowContrastField() { minContrast_->setEnabled(!minContrastAuto_->isChecked()); }
+
 StationSettings InspectionSettingsDialog::Settings() const {
     StationSettings s = original_;
     InspectionSettings& i = s.inspection;
@@ -154,6 +190,10 @@ StationSettings InspectionSettingsDialog::Settings() const {
     i.criteria.levelMin = levelMin_->value();
     i.criteria.levelMax = levelMax_->value();
     i.criteria.maxClippedPercent = maxClipped_->value();
+    i.counting.minContrast = minContrastAuto_->isChecked() ? std::nullopt : std::optional<double>(minContrast_->value());
+    i.counting.minDepthPercent = minDepth_->value();
+    i.counting.polarity = Polarity(polarity_->currentData().toInt());
+    s.view.paint = MarkPainting(paint_->currentData().toInt());
     // The default folder is kept as "the default", so that it follows the user's Pictures.
     s.records.folder = folder_->text().trimmed() == DefaultResultsFolder() ? QString() : folder_->text().trimmed();
     s.records.station = station_->text().trimmed();

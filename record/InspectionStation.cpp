@@ -13,6 +13,7 @@
 #include "StationSettingsFile.h"
 #include "CaptionTables.h"
 #include "StationTexts.h"
+#include "ViewSettingsFile.h"
 
 namespace vistrel {
 
@@ -22,14 +23,22 @@ InspectionStation::InspectionStation(TForm2& view, QWidget* window, std::functio
     connect(&view_, &TForm2::InspectionStopped, this, [this] { wasFailing_ = false; });
 }
 
-void InspectionStation::Load(const QString& settingsPath) { Apply(ReadStationSettings(settingsPath)); }
+void InspectionStation::Load(const QString& settingsPath) {
+    StationSettings settings = ReadStationSettings(settingsPath);
+    settings.view = ReadViewSettings(settingsPath);
+    Apply(settings);
+}
 
-void InspectionStation::Store(ProfileDocument& document) const { WriteStationSettings(document, settings_); }
+void InspectionStation::Store(ProfileDocument& document) const {
+    WriteStationSettings(document, settings_);
+    WriteViewSettings(document, settings_.view);  // its section after the station's
+}
 
 void InspectionStation::Apply(const StationSettings& settings) {
     settings_ = settings;
     autoSaveFailed_ = false;
     view_.SetInspectionSettings(settings_.inspection);
+    view_.SetMarkPainting(settings_.view.paint);
     view_.update();
 }
 
@@ -73,8 +82,15 @@ bool InspectionStation::Save(const QString& serial) {
         blur = view_.LastResultBlur(), threshold = view_.LastResultThreshold();
         inspection = view_.LastResultSettings();
     } else {
+        const QImage unmarked = frame;
         frame = frame.copy();
         result = InspectFrame(ViewOfImage(frame), blur, threshold, inspection, view_.InvalidReasons());
+        // The marks as the view would show them.
+        if (view_.MarkPaintingInForce() == MarkPainting::Counted)
+            ClearUncountedMarks(ViewOfImage(frame),
+                                ConstBitmapView(unmarked.constBits(), unmarked.width(), unmarked.height(),
+                                                unmarked.bytesPerLine()),
+                                result.blemishes);
     }
     const PictureSource source = source_ ? source_() : PictureSource{};
     RecordContext context;

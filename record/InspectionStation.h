@@ -1,8 +1,9 @@
 #pragma once
 // The inspection station beside the main window: holds the station's settings, hands the
-// inspection settings to the detection view, runs the settings dialog, saves results for
-// the record (asked for, or each time the verdict turns to FAIL) and opens the results
-// folder. The main window creates it, forwards its menu items and close to it.
+// inspection settings and the marks to show to the detection view, runs the settings
+// dialog, saves results for the record (asked for, or each time the verdict turns to
+// FAIL) and opens the results folder. The main window
+// creates it, forwards its menu items and close to it.
 
 #include <QObject>
 #include <functional>
@@ -31,7 +32,8 @@ class InspectionStation : public QObject {
 public:
     InspectionStation(TForm2& view, QWidget* window, std::function<PictureSource()> source);
 
-    // Reads the station's sections of the settings file and applies them.
+    // Reads the station's sections of the settings file (Inspection, Records, View) and
+    // applies them.
     void Load(const QString& settingsPath);
     // Puts the station's entries into the settings being written.
     void Store(ProfileDocument& document) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CountingKeys.h"
 #include "NumberText.h"
 #include "ProfileFile.h"
 
@@ -73,6 +74,14 @@ StationSettings ReadStationSettings(const QString& settingsPath) {
     ReadNumber(file, kInspection, "LevelMin", i.criteria.levelMin);
     ReadNumber(file, kInspection, "LevelMax", i.criteria.levelMax);
     ReadNumber(file, kInspection, "MaxClipped", i.criteria.maxClippedPercent);
+    if (const std::optional<std::string> text = file.ReadString(kInspection, "MinContrast"))
+        if (const std::optional<std::optional<double>> contrast = ParseMinContrast(*text))
+            i.counting.minContrast = *contrast;
+    double minDepth = i.counting.minDepthPercent;
+    ReadNumber(file, kInspection, "MinDepth", minDepth);
+    if (minDepth >= 0) i.counting.minDepthPercent = minDepth;
+    if (const std::optional<std::string> text = file.ReadString(kInspection, "Polarity"))
+        if (const std::optional<Polarity> polarity = ParsePolarity(*text)) i.counting.polarity = *polarity;
     // Values that cannot be used together (edited by hand) give the defaults.
     if (*CheckInspectionSettings(i) != '\0') i = InspectionSettings{};
 
@@ -103,6 +112,9 @@ void WriteStationSettings(ProfileDocument& document, const StationSettings& s) {
     document.SetValue(kInspection, "LevelMin", Number(i.criteria.levelMin));
     document.SetValue(kInspection, "LevelMax", Number(i.criteria.levelMax));
     document.SetValue(kInspection, "MaxClipped", Number(i.criteria.maxClippedPercent));
+    document.SetValue(kInspection, "MinContrast", MinContrastText(i.counting.minContrast));
+    document.SetValue(kInspection, "MinDepth", Number(i.counting.minDepthPercent));
+    document.SetValue(kInspection, "Polarity", PolarityName(i.counting.polarity));
     const RecordSettings& r = s.records;
     document.SetValue(kRecords, "Folder", OneLine(r.folder));
     document.SetValue(kRecords, "Station", OneLine(r.station));

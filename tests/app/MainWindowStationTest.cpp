@@ -238,8 +238,12 @@ TEST_F(MainWindowStationTest, SettingsSurviveARestartAndTheDetectorUsesThem) {
         settings.inspection.zone.radius = 0.5;
         settings.inspection.criteria.maxOuter = 2;
         settings.records.operatorName = "Ann";
+        settings.inspection.counting.minContrast = 9;
+        settings.inspection.counting.polarity = Polarity::Both;
+        settings.view.paint = MarkPainting::Counted;
         form.Station().Apply(settings);
         EXPECT_EQ(form.Form2().InspectionSettingsInForce().zone.mode, ZoneMode::Circle);
+        EXPECT_EQ(form.Form2().MarkPaintingInForce(), MarkPainting::Counted);
         form.close();
         window.reset();
     }
@@ -249,6 +253,15 @@ TEST_F(MainWindowStationTest, SettingsSurviveARestartAndTheDetectorUsesThem) {
     EXPECT_EQ(form.Station().Settings().inspection.criteria.maxOuter, 2);
     EXPECT_EQ(form.Station().Settings().records.operatorName, "Ann");
     EXPECT_DOUBLE_EQ(form.Form2().InspectionSettingsInForce().zone.radius, 0.5);
+    EXPECT_EQ(form.Form2().InspectionSettingsInForce().counting.minContrast, 9.0);
+    EXPECT_EQ(form.Form2().InspectionSettingsInForce().counting.polarity, Polarity::Both);
+    EXPECT_EQ(form.Station().Settings().view.paint, MarkPainting::Counted);
+    EXPECT_EQ(form.Form2().MarkPaintingInForce(), MarkPainting::Counted);
+    const QByteArray text = [&] {
+        QFile file(SettingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_GT(text.indexOf("[View]\nPaint=counted"), text.indexOf("[Records]")) << text.toStdString();
 }
 
 }  // namespace
