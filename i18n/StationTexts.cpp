@@ -49,6 +49,16 @@ QString StationTextOf(StationText text, int language) {
         {"Marks shown", "顯示的標記", "显示的标记"},
         {"All detector marks", "所有偵測標記", "所有检测标记"},
         {"Counted blemishes only", "僅計入的瑕疵", "仅计入的瑕疵"},
+        {"Load profile", "載入設定檔", "载入配置文件"},
+        {"Save profile", "儲存設定檔", "保存配置文件"},
+        {"Inspection profiles (*.ini)", "檢測設定檔 (*.ini)", "检测配置文件 (*.ini)"},
+        {"All files (*)", "所有檔案 (*)", "所有文件 (*)"},
+        {"The profile \"%1\" could not be loaded.", "無法載入設定檔 \"%1\"", "无法载入配置文件 \"%1\""},
+        {"The profile \"%1\" could not be saved.", "無法儲存設定檔 \"%1\"", "无法保存配置文件 \"%1\""},
+        {"The profile's inspection settings apply. Its blur %1 and threshold %2 do not: the sliders stay at the "
+         "Default Value while it is selected. Select another pair and load the profile again to take them.",
+         "設定檔的檢測設定已套用, 但其模糊程度 %1 與閥值 %2 未套用: 選取預設值時滑桿固定. 請選取其他組參數後再次載入設定檔",
+         "配置文件的检测设置已套用, 但其模糊程度 %1 与阀值 %2 未套用: 选取预设值时滑杆固定. 请选取其他组参数后再次载入配置文件"},
     }};
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Texts of the inspection settings dialog and the serial number prompt, in the three
-// languages of the caption tables.
+// Texts of the inspection settings dialog, the serial number prompt and the inspection
+// profiles, in the three languages of the caption tables.
 
 #include <QString>
 
@@ -46,6 +46,13 @@ enum class StationText {
     Paint,
     PaintAll,
     PaintCounted,
+    LoadProfileTitle,
+    SaveProfileTitle,
+    ProfileFilter,
+    AllFilesFilter,
+    ProfileNotLoaded,
+    ProfileNotSaved,
+    SlidersHeld,
     Count
 };
 

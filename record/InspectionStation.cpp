@@ -8,7 +8,9 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "Inspection.h"
+#include "InspectionProfile.h"
 #include "InspectionSettingsDialog.h"
+#include "ParameterPanel.h"
 #include "PictureLoader.h"
 #include "StationSettingsFile.h"
 #include "CaptionTables.h"
@@ -112,6 +114,60 @@ bool InspectionStation::Save(const QString& serial) {
         AppDialogs().ShowError(QStringLiteral("The result could not be saved in \"%1\".\n%2")
                                    .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(e.what())));
         return false;
+    }
+}
+
+namespace {
+
+QStringList ProfileFilters(int language) {
+    return {StationTextOf(StationText::ProfileFilter, language), StationTextOf(StationText::AllFilesFilter, language)};
+}
+
+}  // namespace
+
+void InspectionStation::LoadProfileAsked(ParameterPanel& panel) {
+    const int language = LanguageIdxOf(window_);
+    const std::optional<QString> path = AppDialogs().OpenFile(
+        window_, StationTextOf(StationText::LoadProfileTitle, language), profilePath_, ProfileFilters(language));
+    if (!path) return;
+    InspectionProfile profile;
+    try {
+        profile = ReadInspectionProfile(*path);
+    } catch (const ProfileError& e) {
+        AppDialogs().ShowError(StationTextOf(StationText::ProfileNotLoaded, language).arg(QDir::toNativeSeparators(*path)) +
+                               "\n" + QString::fromUtf8(e.what()));
+        return;
+    }
+    profilePath_ = *path;
+    StationSettings settings = settings_;
+    settings.inspection = profile.inspection;
+    Apply(settings);
+    if ((profile.blur || profile.threshold) && !panel.MoveSliders(profile.blur, profile.threshold)) {
+        const DetectorParameters& held = view_.Parameters();
+        if (profile.blur.value_or(held.GaussianBlurIdx) != held.GaussianBlurIdx ||
+            profile.threshold.value_or(held.ThresholdValue) != held.ThresholdValue)
+            AppDialogs().ShowMessage(StationTextOf(StationText::SlidersHeld, language)
+                                         .arg(profile.blur.value_or(held.GaussianBlurIdx))
+                                         .arg(profile.threshold.value_or(held.ThresholdValue)));
+    }
+}
+
+void InspectionStation::SaveProfileAsked() {
+    const int language = LanguageIdxOf(window_);
+    const std::optional<QString> path =
+        AppDialogs().SaveFile(window_, StationTextOf(StationText::SaveProfileTitle, language), profilePath_,
+                              ProfileFilters(language), QStringLiteral("ini"));
+    if (!path) return;
+    InspectionProfile profile;
+    profile.inspection = settings_.inspection;
+    profile.blur = view_.Parameters().GaussianBlurIdx;
+    profile.threshold = view_.Parameters().ThresholdValue;
+    try {
+        WriteInspectionProfile(*path, profile);
+        profilePath_ = *path;
+    } catch (const ProfileError& e) {
+        AppDialogs().ShowError(StationTextOf(StationText::ProfileNotSaved, language).arg(QDir::toNativeSeparators(*path)) +
+                               "\n" + QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The inspection station beside the main window: holds the station's settings, hands the
 // inspection settings and the marks to show to the detection view, runs the settings
-// dialog, saves results for the record (asked for, or each time the verdict turns to
-// FAIL) and opens the results folder. The main window
+// dialog, loads and saves inspection profiles, saves results for the record (asked for,
+// or each time the verdict turns to FAIL) and opens the results folder. The main window
 // creates it, forwards its menu items and close to it.
 
 #include <QObject>
@@ -17,6 +17,7 @@ class QWidget;
 
 namespace vistrel {
 
+class ParameterPanel;
 class ProfileDocument;
 class TForm2;  // kept name: the detection view
 
@@ -46,6 +47,13 @@ public:
     void OpenSettingsDialog();
     void SaveResultAsked();
     void OpenResultsFolder();
+    // Inspection / Load profile...: a profile chosen in a file dialog becomes the station's
+    // inspection settings, and its Blur and Threshold go onto `panel`'s sliders (the
+    // selected preset takes them). A profile that cannot be used changes nothing.
+    void LoadProfileAsked(ParameterPanel& panel);
+    // Inspection / Save profile...: the inspection settings in force with the detector's
+    // parameters in force, into a file chosen in a file dialog.
+    void SaveProfileAsked();
 
     // The record last saved (for the operator's information and for tests).
     const std::optional<SavedResult>& LastSaved() const { return lastSaved_; }
@@ -61,6 +69,7 @@ private:
     std::function<PictureSource()> source_;
     StationSettings settings_;
     std::optional<SavedResult> lastSaved_;
+    QString profilePath_;  // the profile loaded or saved last: where the file dialogs start
     bool wasFailing_ = false;
     bool autoSaveFailed_ = false;
 };
