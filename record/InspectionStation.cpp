@@ -89,7 +89,7 @@ bool InspectionStation::Save(const QString& serial) {
         result = InspectFrame(ViewOfImage(frame), blur, threshold, inspection, view_.InvalidReasons());
         // The marks as the view would show them.
         if (view_.MarkPaintingInForce() == MarkPainting::Counted)
-            ClearUncountedMarks(ViewOfImage(frame),
+            KeepOnlyCountedMarks(ViewOfImage(frame),
                                 ConstBitmapView(unmarked.constBits(), unmarked.width(), unmarked.height(),
                                                 unmarked.bytesPerLine()),
                                 result.blemishes);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <tuple>
 
 #include "BlemishDetector.h"
 
@@ -18,54 +16,76 @@ std::uint32_t PixelValue(const std::uint8_t* pixel) {
     return value;
 }
 
-// Which blemish a region of marks is: its colour and bounding box (two 8-connected
-// regions of one colour never share a bounding box: each would have to cross the other).
-using RegionKey = std::tuple<bool, int, int, int, int>;  // light, left, top, width, height
+struct Point {
+    int x, y;
+};
+
+// The pixels of the marks of `b` in `marked`: the region of its colour that starts in its
+// top row, stays inside its bounding box and has its area. A region that reaches beyond the
+// box is another one (two 8-connected regions of one colour never share a bounding box,
+// as each would cross the other). Empty when none is.
+std::vector<Point> RegionOf(ConstBitmapView marked, const Blemish& b, std::uint32_t colour) {
+    const int left = b.left, top = b.top, right = b.left + b.width - 1, bottom = b.top + b.height - 1;
+    std::vector<std::uint8_t> seen(std::size_t(b.width) * std::size_t(b.height), 0);
+    auto seenAt = [&](int x, int y) -> std::uint8_t& { return seen[std::size_t(y - top) * b.width + (x - left)]; };
+    std::vector<Point> region, pending;
+    for (int x0 = left; x0 <= right; ++x0) {
+        if (seenAt(x0, top) || PixelValue(marked.pixel(x0, top)) != colour) continue;
+        region.clear();
+        pending.assign(1, {x0, top});
+        seenAt(x0, top) = 1;
+        bool beyond = false;
+        while (!pending.empty()) {
+            const Point p = pending.back();
+            pending.pop_back();
+            region.push_back(p);
+            for (int y = std::max(p.y - 1, 0); y <= std::min(p.y + 1, marked.height - 1); ++y)
+                for (int x = std::max(p.x - 1, 0); x <= std::min(p.x + 1, marked.width - 1); ++x) {
+                    if (PixelValue(marked.pixel(x, y)) != colour) continue;
+                    if (x < left || x > right || y < top || y > bottom) {
+                        beyond = true;
+                        continue;
+                    }
+                    if (seenAt(x, y)) continue;
+                    seenAt(x, y) = 1;
+                    pending.push_back({x, y});
+                }
+        }
+        if (!beyond && long(region.size()) == b.area) return region;
+    }
+    return {};
+}
 
 }  // namespace
 
 const char* MarkPaintingName(MarkPainting painting) { return painting == MarkPainting::Counted ? "counted" : "all"; }
 
-void ClearUncountedMarks(BitmapView marked, ConstBitmapView unmarked, const std::vector<Blemish>& blemishes) {
+void KeepOnlyCountedMarks(BitmapView marked, ConstBitmapView unmarked, const std::vector<Blemish>& blemishes) {
     if (marked.empty() || unmarked.width != marked.width || unmarked.height != marked.height) return;
-    std::map<RegionKey, long> uncounted;  // the area of each blemish that does not count
-    for (const Blemish& b : blemishes)
-        if (!b.counted) uncounted.emplace(RegionKey{b.light, b.left, b.top, b.width, b.height}, b.area);
-    if (uncounted.empty()) return;
-
-    const std::uint32_t darkMark = PixelValue(kMarkBytes);
-    const std::uint32_t lightMark = PixelValue(kLightMarkBytes);
-    const int width = marked.width, height = marked.height;
-    std::vector<std::uint8_t> seen(std::size_t(width) * std::size_t(height), 0);
-    std::vector<std::pair<int, int>> region, pending;
-    for (int y0 = 0; y0 < height; ++y0)
-        for (int x0 = 0; x0 < width; ++x0) {
-            const std::uint32_t colour = PixelValue(marked.pixel(x0, y0));
-            if ((colour != darkMark && colour != lightMark) || seen[std::size_t(y0) * width + x0]) continue;
-            // The region of this colour around (x0, y0), by a fill over its 8 neighbours.
-            region.clear();
-            pending.assign(1, {x0, y0});
-            seen[std::size_t(y0) * width + x0] = 1;
-            int left = x0, right = x0, top = y0, bottom = y0;
-            while (!pending.empty()) {
-                const auto [x, y] = pending.back();
-                pending.pop_back();
-                region.emplace_back(x, y);
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny)
-                    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
-                        std::uint8_t& s = seen[std::size_t(ny) * width + nx];
-                        if (s || PixelValue(marked.pixel(nx, ny)) != colour) continue;
-                        s = 1;
-                        pending.emplace_back(nx, ny);
-                    }
-            }
-            const auto found = uncounted.find(
-                RegionKey{colour == lightMark, left, top, right - left + 1, bottom - top + 1});
-            if (found == uncounted.end() || found->second != long(region.size())) continue;
-            for (const auto& [x, y] : region) std::memcpy(marked.pixel(x, y), unmarked.pixel(x, y), kBytesPerPixel);
+    // The counted marks first, while the frame still holds them: a picture full of noise has
+    // thousands of blemishes and only a few count.
+    struct Kept {
+        Point at;
+        std::uint32_t value;
+    };
+    std::vector<Kept> kept;
+    for (const Blemish& b : blemishes) {
+        if (!b.counted || b.width <= 0 || b.height <= 0 || b.left < 0 || b.top < 0 ||
+            b.left + b.width > marked.width || b.top + b.height > marked.height)
+            continue;
+        const std::uint32_t colour = PixelValue(b.light ? kLightMarkBytes : kMarkBytes);
+        const std::vector<Point> region = RegionOf(marked, b, colour);
+        if (!region.empty()) {
+            for (const Point& p : region) kept.push_back({p, colour});
+            continue;
         }
+        for (int y = b.top; y < b.top + b.height; ++y)
+            for (int x = b.left; x < b.left + b.width; ++x)
+                if (PixelValue(marked.pixel(x, y)) == colour) kept.push_back({{x, y}, colour});
+    }
+    const std::size_t rowBytes = std::size_t(marked.width) * kBytesPerPixel;
+    for (int y = 0; y < marked.height; ++y) std::memcpy(marked.row(y), unmarked.row(y), rowBytes);
+    for (const Kept& k : kept) std::memcpy(marked.pixel(k.at.x, k.at.y), &k.value, sizeof k.value);
 }
 
 }  // namespace vistrel

@@ -15,12 +15,12 @@ enum class MarkPainting { All, Counted };
 // "all", "counted"
 const char* MarkPaintingName(MarkPainting painting);
 
-// In `marked`, the frame as the detector painted it, puts the pixels of `unmarked` (the
-// same frame before it was painted) back in place of the marks of every blemish in
-// `blemishes` that does not count. A blemish's marks are found as the 8-connected region
-// of its mark colour with its bounding box and area; marks that match no blemish are left
-// as they are (a mark-coloured pixel of the picture itself beside a region, say), so that
-// nothing the detector counted is ever cleared.
-void ClearUncountedMarks(BitmapView marked, ConstBitmapView unmarked, const std::vector<Blemish>& blemishes);
+// Makes `marked`, the frame as the detector painted it, the picture `unmarked` (the same
+// frame before it was painted) again with only the marks of the counted blemishes of
+// `blemishes`, byte for byte as the detector painted them. A blemish's marks are the
+// 8-connected region of its mark colour inside its bounding box with its area; should its
+// marks not be found so (a pixel of the picture itself in the mark colour touching them),
+// every pixel of its colour in its bounding box is kept, so that no counted mark is lost.
+void KeepOnlyCountedMarks(BitmapView marked, ConstBitmapView unmarked, const std::vector<Blemish>& blemishes);
 
 }  // namespace vistrel

@@ -49,12 +49,12 @@ void TForm2::FormCreate(QObject* /*sender*/) {
     resultThreshold_ = parameters_->ThresholdValue;
     resultSettings_ = inspection_;
     // Counted blemishes only: the frame as it came is kept (the detector's write then
-    // detaches the bitmap from it) to put back where marks of blemishes not counted lie.
+    // detaches the bitmap from it), to be shown again with the counted blemishes' marks.
     const QImage unmarked = painting_ == MarkPainting::Counted ? image1_ : QImage();
     result_ = InspectFrame(ViewOfImage(image1_), resultBlur_, resultThreshold_, resultSettings_,
                            InvalidReasons());
     if (!unmarked.isNull())
-        ClearUncountedMarks(ViewOfImage(image1_),
+        KeepOnlyCountedMarks(ViewOfImage(image1_),
                             ConstBitmapView(unmarked.constBits(), unmarked.width(), unmarked.height(),
                                             unmarked.bytesPerLine()),
                             result_->blemishes);

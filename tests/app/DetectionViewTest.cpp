@@ -5,9 +5,7 @@
 
 #include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <random>
 
 #include "AppFixture.h"
 #include "CaptionTables.h"
@@ -143,22 +141,6 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
     const QImage off = Shown(view);
     EXPECT_EQ(PixelsOf(off, kRingColour.rgb()), 0);
     EXPECT_EQ(PixelsOf(off, kFailColour.rgb()), 0);
-}
-
-// A light field with normal noise (the detector marks it everywhere at the default
-// threshold) and one round spot `depth` levels darker (negative: lighter) at the middle.
-QImage NoisyPictureWithSpot(int width, int height, double depth, unsigned seed = 3) {
-    QImage picture(width, height, QImage::Format_ARGB32);
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, 4.0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            double v = 180 + noise(rng);
-            if (std::hypot(x + 0.5 - width / 2.0, y + 0.5 - height / 2.0) <= 3) v -= depth;
-            const int level = std::clamp(int(std::lround(v)), 0, 255);
-            picture.setPixel(x, y, qRgb(level, level, level));
-        }
-    return picture;
 }
 
 // Counted blemishes only: the frame keeps the marks of the one counted spot and shows the

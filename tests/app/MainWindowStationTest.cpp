@@ -191,6 +191,37 @@ TEST_F(MainWindowStationTest, ASaveWithDetectionOffCarriesTheInvalidReasonsOfThe
     EXPECT_EQ(record["reasons"], nlohmann::json::array({"camera settings changed"}));
 }
 
+// Counted blemishes only: a record saved with detection off carries the marks as the
+// view would show them, the counted spot's and no others.
+TEST_F(MainWindowStationTest, ASavedPictureCarriesTheMarksAsShown) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    StationSettings settings = form.Station().Settings();
+    settings.view.paint = MarkPainting::Counted;
+    form.Station().Apply(settings);
+    const QImage picture = NoisyPictureWithSpot(320, 240, 40);
+    Show(WritePicture("noisy.png", picture));
+    DetectEnabled() = 0;
+    Tick();
+    dialogs.textAnswers = {QString("N1")};
+    form.SaveResult1->trigger();
+    ASSERT_TRUE(form.Station().LastSaved()) << dialogs.errors.join('\n').toStdString();
+    const QImage saved = QImage(form.Station().LastSaved()->picturePath).convertToFormat(QImage::Format_ARGB32);
+    const auto record = nlohmann::json::parse(FirstRecordText().toStdString());
+    ASSERT_EQ(record["counted"], 1);
+    long spotArea = 0;
+    for (const auto& b : record["blemishes"])
+        if (b["counted"]) spotArea = b["area"];
+    long changed = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (qRgb(qRed(saved.pixel(x, y)), qGreen(saved.pixel(x, y)), qBlue(saved.pixel(x, y))) != picture.pixel(x, y)) {
+                EXPECT_LT(std::hypot(x - 160, y - 120), 8) << x << "," << y << " marked away from the spot";
+                ++changed;
+            }
+    EXPECT_EQ(changed, spotArea);
+    EXPECT_GT(record["blemishes"].size(), 50u) << "the noise is listed, not painted";
+}
+
 TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedOnceForAutomaticSaves) {
     TVistrel_Form& form = Open();
     WriteText("occupied", "a file where the results folder should be");

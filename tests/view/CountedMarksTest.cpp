@@ -1,6 +1,6 @@
-// Counted blemishes only: the marks of blemishes that do not count are taken off the
-// frame, those of counted ones stay as the detector painted them; and the legend that
-// tells the two mark colours apart.
+// Counted blemishes only: the frame shows the picture again with the marks of the counted
+// blemishes alone, as the detector painted them; and the legend that tells the two mark
+// colours apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +70,7 @@ TEST(CountedMarks, OnlyTheCountedSpotKeepsItsMarks) {
                                             [](const Blemish& b) { return b.counted; });
 
         Picture counted = all;
-        ClearUncountedMarks(counted.View(), ConstBitmapView(unmarked.bytes.data(), 320, 240, 320 * 4),
+        KeepOnlyCountedMarks(counted.View(), ConstBitmapView(unmarked.bytes.data(), 320, 240, 320 * 4),
                             result.blemishes);
         long kept = 0;
         for (int y = 0; y < 240; ++y)
@@ -92,35 +92,42 @@ TEST(CountedMarks, OnlyTheCountedSpotKeepsItsMarks) {
     }
 }
 
-// A region's marks are taken off only when they are exactly those of a blemish that does
-// not count: its colour, bounding box and area.
-TEST(CountedMarks, OnlyARegionThatIsExactlyAnUncountedBlemishIsCleared) {
-    Blemish dark;  // a 2 x 2 red region at (1, 1)
-    dark.left = 1, dark.top = 1, dark.width = 2, dark.height = 2, dark.area = 4;
+// A counted blemish keeps exactly its own region: not the marks of another region inside
+// its bounding box. Should its region not be found as the detector measured it (a pixel of
+// the picture in the mark colour touching it), every mark of its colour in its box is kept
+// rather than any of its own lost.
+TEST(CountedMarks, ACountedBlemishKeepsItsOwnRegionAndNeverLosesIt) {
+    // An L of red marks at (1..4, 1) and (1, 2..4), and a red mark at (3, 3) inside its box.
+    Blemish ell;
+    ell.left = 1, ell.top = 1, ell.width = 4, ell.height = 4, ell.area = 7, ell.counted = true;
+    Blemish dot;
+    dot.left = 3, dot.top = 3, dot.width = 1, dot.height = 1, dot.area = 1;
     const struct {
         const char* what;
-        bool counted;
-        bool light;
-        int left;
-        bool pictureRedPixelBeside;  // a pixel of the picture itself in the mark colour, touching the region
-        bool cleared;
-    } cases[] = {{"uncounted", false, false, 1, false, true},
-                 {"counted", true, false, 1, false, false},
-                 {"another box", false, false, 2, false, false},
-                 {"the other colour", false, true, 1, false, false},
-                 {"joined by a picture pixel of the mark's colour", false, false, 1, true, false}};
+        bool dotCounted;
+        bool pictureRedBesideTheEll;  // a red pixel of the picture itself touching the L
+        bool dotKept;
+    } cases[] = {{"the uncounted mark inside the box is cleared", false, false, false},
+                 {"both counted", true, false, true},
+                 {"the region not found: its whole box is kept", false, true, true}};
     for (const auto& c : cases) {
         Picture unmarked(8, 6, 90);
-        if (c.pictureRedPixelBeside) unmarked.Paint(3, 3, kMarkBytes);
+        if (c.pictureRedBesideTheEll) unmarked.Paint(5, 0, kMarkBytes);
         Picture marked = unmarked;
-        for (int y = 1; y <= 2; ++y)
-            for (int x = 1; x <= 2; ++x) marked.Paint(x, y, kMarkBytes);
-        Blemish b = dark;
-        b.counted = c.counted, b.light = c.light, b.left = c.left;
+        for (int x = 1; x <= 4; ++x) marked.Paint(x, 1, kMarkBytes);
+        for (int y = 2; y <= 4; ++y) marked.Paint(1, y, kMarkBytes);
+        marked.Paint(3, 3, kMarkBytes);
+        Blemish d = dot;
+        d.counted = c.dotCounted;
         Picture after = marked;
-        ClearUncountedMarks(after.View(), ConstBitmapView(unmarked.bytes.data(), 8, 6, 32), {b});
-        EXPECT_EQ(after.bytes == unmarked.bytes, c.cleared) << c.what;
-        EXPECT_EQ(after.bytes == marked.bytes, !c.cleared) << c.what;
+        KeepOnlyCountedMarks(after.View(), ConstBitmapView(unmarked.bytes.data(), 8, 6, 32), {ell, d});
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inEll = (y == 1 && x >= 1 && x <= 4) || (x == 1 && y >= 2 && y <= 4);
+                const bool expectMark = inEll || (x == 3 && y == 3 && c.dotKept) || (x == 5 && y == 0 && c.pictureRedBesideTheEll);
+                EXPECT_EQ(after.Marked(x, y, kMarkBytes), expectMark) << c.what << " at " << x << "," << y;
+                if (!expectMark) EXPECT_TRUE(std::equal(after.At(x, y), after.At(x, y) + 4, unmarked.At(x, y)));
+            }
     }
 }
 
