@@ -52,7 +52,15 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     setObjectName("InspectionSettingsDialog");
     setWindowTitle(T(StationText::DialogTitle));
     const InspectionSettings& i = s.inspection;
+    // Two columns: what is judged on the left, how it is checked, shown and recorded on
+    // the right, so that the dialog fits a small screen.
     auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    layout->addLayout(columns);
 
     auto* zoneGroup = new QGroupBox(T(StationText::ZoneGroup), this);
     auto* zone = new QFormLayout(zoneGroup);
@@ -73,7 +81,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     zone->addRow(T(StationText::CentreY), centreY_);
     zone->addRow(T(StationText::Radius), radius_);
     zone->addRow(T(StationText::CentreRegion), centreFraction_);
-    layout->addWidget(zoneGroup);
+    left->addWidget(zoneGroup);
     connect(zoneMode_, &QComboBox::currentIndexChanged, this, &InspectionSettingsDialog::ShowZoneFields);
     ShowZoneFields();
 
@@ -87,7 +95,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     criteria->addRow(T(StationText::MaxCentre), maxCentre_);
     criteria->addRow(T(StationText::MaxOuter), maxOuter_);
     criteria->addRow(T(StationText::MaxArea), maxArea_);
-    layout->addWidget(criteriaGroup);
+    left->addWidget(criteriaGroup);
 
     // Counting: the smallest contrast is automatic (clear of the picture's noise) or a
     // number of gray levels; 0 with a depth of 0 counts every region by its area alone.
@@ -109,7 +117,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     counting->addRow(T(StationText::MinContrast), minContrast_);
     counting->addRow(T(StationText::MinDepth), minDepth_);
     counting->addRow(T(StationText::Polarity), polarity_);
-    layout->addWidget(countingGroup);
+    left->addWidget(countingGroup);
     connect(minContrastAuto_, &QCheckBox::toggled, this, &InspectionSettingsDialog::ShowContrastField);
     ShowContrastField();
 
@@ -122,7 +130,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     check->addRow(T(StationText::LevelMin), levelMin_);
     check->addRow(T(StationText::LevelMax), levelMax_);
     check->addRow(T(StationText::MaxClipped), maxClipped_);
-    layout->addWidget(checkGroup);
+    right->addWidget(checkGroup);
 
     auto* viewGroup = new QGroupBox(T(StationText::ViewGroup), this);
     auto* view = new QFormLayout(viewGroup);
@@ -132,7 +140,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     paint_->addItem(T(StationText::PaintCounted), int(MarkPainting::Counted));
     paint_->setCurrentIndex(paint_->findData(int(s.view.paint)));
     view->addRow(T(StationText::Paint), paint_);
-    layout->addWidget(viewGroup);
+    right->addWidget(viewGroup);
 
     auto* recordsGroup = new QGroupBox(T(StationText::RecordsGroup), this);
     auto* records = new QFormLayout(recordsGroup);
@@ -157,8 +165,10 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     records->addRow(T(StationText::Station), station_);
     records->addRow(T(StationText::Operator), operator_);
     records->addRow(saveEveryFailure_);
-    layout->addWidget(recordsGroup);
+    right->addWidget(recordsGroup);
 
+    left->addStretch(1);
+    right->addStretch(1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
