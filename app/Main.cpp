@@ -85,6 +85,8 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     connect(InspectionSettings1, &QAction::triggered, this, [this] { RunHandler([this] { station_->OpenSettingsDialog(); }); });
     connect(SaveResult1, &QAction::triggered, this, [this] { RunHandler([this] { station_->SaveResultAsked(); }); });
     connect(OpenResults1, &QAction::triggered, this, [this] { RunHandler([this] { station_->OpenResultsFolder(); }); });
+    connect(LoadProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->LoadProfileAsked(*panel_); }); });
+    connect(SaveProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->SaveProfileAsked(); }); });
 }
 
 TVistrel_Form::~TVistrel_Form() = default;

@@ -104,12 +104,14 @@ public:
     QAction* Loadfile1 = nullptr;
     QAction* Version1 = nullptr;  // kept name: the About box's menu item
     // The Inspection menu, after the other entries: camera settings, station settings,
-    // saving a result, the results folder.
+    // saving a result, the results folder, loading and saving an inspection profile.
     QMenu* Inspection1 = nullptr;
     QAction* CameraSettings1 = nullptr;
     QAction* InspectionSettings1 = nullptr;
     QAction* SaveResult1 = nullptr;
     QAction* OpenResults1 = nullptr;
+    QAction* LoadProfile1 = nullptr;
+    QAction* SaveProfile1 = nullptr;
 
     // The detection view hosted in FireMonkeyContainer1, the frame pump and the
     // parameter panel (the sliders and preset buttons of GroupBox5 with their handlers).

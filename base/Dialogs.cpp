@@ -57,6 +57,29 @@ std::optional<QString> QtDialogs::OpenPicture(QWidget* parent, const QString& cu
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const QString& title, const QString& currentFile,
+                                           const QStringList& nameFilters) {
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(nameFilters);
+    if (!currentFile.isEmpty()) dialog.selectFile(currentFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const QString& title, const QString& currentFile,
+                                           const QStringList& nameFilters, const QString& defaultSuffix) {
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
+    dialog.setNameFilters(nameFilters);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (!currentFile.isEmpty()) dialog.selectFile(currentFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
                                           const QString& proposal) {
     bool ok = false;

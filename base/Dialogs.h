@@ -29,6 +29,14 @@ public:
     // "Pictures (*.png *.jpg)".
     virtual std::optional<QString> OpenPicture(QWidget* parent, const QString& currentFile,
                                                const QStringList& nameFilters) = 0;
+    // A file to read, chosen in a dialog titled `title` that starts at `currentFile`:
+    // returns the confirmed file, or nothing when cancelled.
+    virtual std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& currentFile,
+                                            const QStringList& nameFilters) = 0;
+    // A file to write: the dialog asks before an existing file is replaced, and adds
+    // `defaultSuffix` to a name without one. Returns the confirmed file, or nothing.
+    virtual std::optional<QString> SaveFile(QWidget* parent, const QString& title, const QString& currentFile,
+                                            const QStringList& nameFilters, const QString& defaultSuffix) = 0;
     // A one-line text asked for in a modal box with OK and Cancel, `proposal` filled in:
     // returns the text, or nothing when cancelled.
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
@@ -48,6 +56,10 @@ public:
     QMessageBox::StandardButton Confirm(const QString& text, QMessageBox::StandardButtons buttons) override;
     std::optional<QString> OpenPicture(QWidget* parent, const QString& currentFile,
                                        const QStringList& nameFilters) override;
+    std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& currentFile,
+                                    const QStringList& nameFilters) override;
+    std::optional<QString> SaveFile(QWidget* parent, const QString& title, const QString& currentFile,
+                                    const QStringList& nameFilters, const QString& defaultSuffix) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& proposal) override;
 };

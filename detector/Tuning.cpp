@@ -299,15 +299,20 @@ TuningSweep::Placed TuningSweep::Place(int run, int p, int a, int rule) const {
         placed.line = *grid_.depthLine;
     } else {
         // Where both sides' margins are equal, inside (strongest OK, weakest NG], rounded
-        // to a tidy value when that stays inside.
+        // to a tidy value when that stays inside, else to the hundredths the window's
+        // settings dialog shows.
         const LineRange range = kind == CountingRule::Contrast ? kContrastLines : kDepthLines;
         double line = ngWeakest == kInfinity ? range.most : std::sqrt(std::max(okTaken, range.least) * ngWeakest);
         line = std::clamp(std::min(line, ngWeakest), range.least, range.most);
-        for (double tidy : {std::round(line / range.step) * range.step, std::ceil(line / range.step) * range.step}) {
-            if (tidy > okStrongest && tidy <= ngWeakest && tidy >= range.least) {
-                line = tidy;
-                break;
+        const double exact = line;
+        for (double step : {range.step, 0.01}) {
+            for (double tidy : {std::round(exact / step) * step, std::ceil(exact / step) * step}) {
+                if (tidy > okStrongest && tidy <= ngWeakest && tidy >= range.least) {
+                    line = tidy;
+                    break;
+                }
             }
+            if (line != exact) break;
         }
         placed.line = line;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Texts of the inspection settings dialog, the serial number prompt and the station's
-// messages, in the three languages of the caption tables.
+// Texts of the inspection settings dialog, the serial number prompt, the station's
+// messages and the inspection profiles, in the three languages of the caption tables.
 
 #include <QString>
 
@@ -35,6 +35,25 @@ enum class StationText {
     SaveResultTitle,
     SerialPrompt,
     AutoSaveStoppedDiskLow,  // %1 the results folder, %2 the margin in MiB
+    CountingGroup,
+    MinContrastAuto,
+    MinContrast,
+    MinDepth,
+    Polarity,
+    PolarityDark,
+    PolarityLight,
+    PolarityBoth,
+    ViewGroup,
+    Paint,
+    PaintAll,
+    PaintCounted,
+    LoadProfileTitle,
+    SaveProfileTitle,
+    ProfileFilter,
+    AllFilesFilter,
+    ProfileNotLoaded,
+    ProfileNotSaved,
+    SlidersHeld,
     Count
 };
 

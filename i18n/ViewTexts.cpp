@@ -14,6 +14,8 @@ QString ViewTextOf(ViewText text, int language) {
         {"INVALID", "無效", "无效"},
         {"%1 blemishes, largest %2 px", "%1 個瑕疵, 最大 %2 像素", "%1 个瑕疵, 最大 %2 像素"},
         {"1 blemish, %2 px", "1 個瑕疵, %2 像素", "1 个瑕疵, %2 像素"},
+        {"Red: darker than its surroundings", "紅色: 比周圍暗", "红色: 比周围暗"},
+        {"Cyan: lighter than its surroundings", "青色: 比周圍亮", "青色: 比周围亮"},
     }};
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }

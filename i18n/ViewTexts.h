@@ -1,6 +1,6 @@
 #pragma once
-// Texts the detection view draws over the picture (the result badge), in the three
-// languages of the caption tables.
+// Texts the detection view draws over the picture (the result badge and the legend of
+// the mark colours), in the three languages of the caption tables.
 
 #include <QString>
 
@@ -12,6 +12,8 @@ enum class ViewText {
     Invalid,    // of a picture that cannot be judged
     Blemishes,  // "%1 blemishes, largest %2 px"
     OneBlemish, // "1 blemish, %2 px" (the count is 1)
+    DarkerMarks,   // legend of the red marks
+    LighterMarks,  // legend of the cyan marks
     Count
 };
 

@@ -32,6 +32,8 @@ inline constexpr DecimalRange kClippedPercent{0, 100, 3};
 inline constexpr CountRange kMinArea{1, INT_MAX};
 inline constexpr CountRange kMostBlemishes{0, INT_MAX};    // MaxCentre, MaxOuter
 inline constexpr CountRange kMaxArea{0, INT_MAX};          // 0: no limit
+inline constexpr DecimalRange kMinContrast{0, 255, 2};     // gray levels
+inline constexpr DecimalRange kMinDepth{0, 100, 2};        // percent
 }  // namespace field_range
 
 // `value` at the range's precision, as the dialog's field rounds it (QDoubleSpinBox

@@ -113,21 +113,14 @@ std::vector<Key> KeysOf(InspectionSettings& settings, DetectorParameters* detect
         {"MinContrast",
          [&counting](const std::string& text) {
              if (Lower(text) == "auto") return counting.minContrast.reset(), true;
-             const std::optional<double> contrast = ParseNumberText<double>(text);
-             if (!contrast || *contrast < 0) return false;
-             counting.minContrast = *contrast;
-             return true;
+             const std::optional<double> number = ParseNumberText<double>(text);
+             const std::optional<double> contrast = number ? AsShown(*number, field_range::kMinContrast) : std::nullopt;
+             if (contrast) counting.minContrast = *contrast;
+             return contrast.has_value();
          },
          [&counting] { return counting.minContrast ? Number(*counting.minContrast) : std::string("auto"); },
-         "auto or a number of at least 0"},
-        {"MinDepth",
-         [&counting](const std::string& text) {
-             const std::optional<double> depth = ParseNumberText<double>(text);
-             if (!depth || *depth < 0) return false;
-             counting.minDepthPercent = *depth;
-             return true;
-         },
-         [&counting] { return Number(counting.minDepthPercent); }, "a number of at least 0"},
+         "auto or " + RangeText(field_range::kMinContrast)},
+        DecimalKey("MinDepth", counting.minDepthPercent, field_range::kMinDepth),
         {"Polarity",
          [&counting](const std::string& text) {
              const std::string word = Lower(text);

@@ -53,7 +53,15 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     setObjectName("InspectionSettingsDialog");
     setWindowTitle(T(StationText::DialogTitle));
     const InspectionSettings& i = s.inspection;
+    // Two columns: what is judged on the left, how it is checked, shown and recorded on
+    // the right, so that the dialog fits a small screen.
     auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    layout->addLayout(columns);
 
     auto* zoneGroup = new QGroupBox(T(StationText::ZoneGroup), this);
     auto* zone = new QFormLayout(zoneGroup);
@@ -74,7 +82,7 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     zone->addRow(T(StationText::CentreY), centreY_);
     zone->addRow(T(StationText::Radius), radius_);
     zone->addRow(T(StationText::CentreRegion), centreFraction_);
-    layout->addWidget(zoneGroup);
+    left->addWidget(zoneGroup);
     connect(zoneMode_, &QComboBox::currentIndexChanged, this, &InspectionSettingsDialog::ShowZoneFields);
     ShowZoneFields();
 
@@ -88,7 +96,31 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     criteria->addRow(T(StationText::MaxCentre), maxCentre_);
     criteria->addRow(T(StationText::MaxOuter), maxOuter_);
     criteria->addRow(T(StationText::MaxArea), maxArea_);
-    layout->addWidget(criteriaGroup);
+    left->addWidget(criteriaGroup);
+
+    // Counting: the smallest contrast is automatic (clear of the picture's noise) or a
+    // number of gray levels; 0 with a depth of 0 counts every region by its area alone.
+    auto* countingGroup = new QGroupBox(T(StationText::CountingGroup), this);
+    auto* counting = new QFormLayout(countingGroup);
+    minContrastAuto_ = new QCheckBox(T(StationText::MinContrastAuto), countingGroup);
+    minContrastAuto_->setObjectName("MinContrastAuto");
+    minContrastAuto_->setChecked(!i.counting.minContrast);
+    minContrast_ = Fraction(countingGroup, "MinContrast", i.counting.minContrast.value_or(0), field_range::kMinContrast);
+    minDepth_ = Fraction(countingGroup, "MinDepth", i.counting.minDepthPercent, field_range::kMinDepth);
+    for (QDoubleSpinBox* box : {minContrast_, minDepth_}) box->setSingleStep(1);
+    polarity_ = new QComboBox(countingGroup);
+    polarity_->setObjectName("Polarity");
+    polarity_->addItem(T(StationText::PolarityDark), int(Polarity::Dark));
+    polarity_->addItem(T(StationText::PolarityLight), int(Polarity::Light));
+    polarity_->addItem(T(StationText::PolarityBoth), int(Polarity::Both));
+    polarity_->setCurrentIndex(polarity_->findData(int(i.counting.polarity)));
+    counting->addRow(minContrastAuto_);
+    counting->addRow(T(StationText::MinContrast), minContrast_);
+    counting->addRow(T(StationText::MinDepth), minDepth_);
+    counting->addRow(T(StationText::Polarity), polarity_);
+    left->addWidget(countingGroup);
+    connect(minContrastAuto_, &QCheckBox::toggled, this, &InspectionSettingsDialog::ShowContrastField);
+    ShowContrastField();
 
     auto* checkGroup = new QGroupBox(T(StationText::CheckGroup), this);
     auto* check = new QFormLayout(checkGroup);
@@ -99,7 +131,17 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     check->addRow(T(StationText::LevelMin), levelMin_);
     check->addRow(T(StationText::LevelMax), levelMax_);
     check->addRow(T(StationText::MaxClipped), maxClipped_);
-    layout->addWidget(checkGroup);
+    right->addWidget(checkGroup);
+
+    auto* viewGroup = new QGroupBox(T(StationText::ViewGroup), this);
+    auto* view = new QFormLayout(viewGroup);
+    paint_ = new QComboBox(viewGroup);
+    paint_->setObjectName("Paint");
+    paint_->addItem(T(StationText::PaintAll), int(MarkPainting::All));
+    paint_->addItem(T(StationText::PaintCounted), int(MarkPainting::Counted));
+    paint_->setCurrentIndex(paint_->findData(int(s.view.paint)));
+    view->addRow(T(StationText::Paint), paint_);
+    right->addWidget(viewGroup);
 
     auto* recordsGroup = new QGroupBox(T(StationText::RecordsGroup), this);
     auto* records = new QFormLayout(recordsGroup);
@@ -124,8 +166,10 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     records->addRow(T(StationText::Station), station_);
     records->addRow(T(StationText::Operator), operator_);
     records->addRow(saveEveryFailure_);
-    layout->addWidget(recordsGroup);
+    right->addWidget(recordsGroup);
 
+    left->addStretch(1);
+    right->addStretch(1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -138,6 +182,8 @@ void InspectionSettingsDialog::ShowZoneFields() {
     for (QWidget* w : {centreX_, centreY_, radius_}) w->setEnabled(mode == ZoneMode::Circle);
     centreFraction_->setEnabled(mode != ZoneMode::Off);
 }
+
+void InspectionSettingsDialog::ShowContrastField() { minContrast_->setEnabled(!minContrastAuto_->isChecked()); }
 
 StationSettings InspectionSettingsDialog::Settings() const {
     StationSettings s = original_;
@@ -155,6 +201,10 @@ StationSettings InspectionSettingsDialog::Settings() const {
     i.criteria.levelMin = levelMin_->value();
     i.criteria.levelMax = levelMax_->value();
     i.criteria.maxClippedPercent = maxClipped_->value();
+    i.counting.minContrast = minContrastAuto_->isChecked() ? std::nullopt : std::optional<double>(minContrast_->value());
+    i.counting.minDepthPercent = minDepth_->value();
+    i.counting.polarity = Polarity(polarity_->currentData().toInt());
+    s.view.paint = MarkPainting(paint_->currentData().toInt());
     // The default folder is kept as "the default", so that it follows the user's Pictures.
     s.records.folder = folder_->text().trimmed() == DefaultResultsFolder() ? QString() : folder_->text().trimmed();
     s.records.station = station_->text().trimmed();

@@ -1,7 +1,9 @@
 #pragma once
-// The inspection settings dialog: zone, centre region, criteria, picture check, results
-// folder, station, operator and the automatic saving of failures. Its fields only take
-// values in their ranges; OK also checks that they fit together.
+// The inspection settings dialog: zone, centre region, criteria, counting (smallest
+// contrast, automatic or in gray levels, smallest depth, the blemishes looked for),
+// picture check, the marks the view shows, results folder, station, operator and the
+// automatic saving of failures. Its fields only take values in their ranges; OK also
+// checks that they fit together.
 
 #include <QDialog>
 
@@ -29,12 +31,17 @@ public:
 
 private:
     void ShowZoneFields();
+    void ShowContrastField();
 
     StationSettings original_;
     QComboBox* zoneMode_;
     QDoubleSpinBox *margin_, *centreX_, *centreY_, *radius_, *centreFraction_;
     QSpinBox *minArea_, *maxCentre_, *maxOuter_, *maxArea_;
+    QCheckBox* minContrastAuto_;
+    QDoubleSpinBox *minContrast_, *minDepth_;
+    QComboBox* polarity_;
     QDoubleSpinBox *levelMin_, *levelMax_, *maxClipped_;
+    QComboBox* paint_;
     QLineEdit *folder_, *station_, *operator_;
     QCheckBox* saveEveryFailure_;
 };

@@ -12,11 +12,14 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "Inspection.h"
+#include "InspectionProfile.h"
 #include "InspectionSettingsDialog.h"
+#include "ParameterPanel.h"
 #include "PictureLoader.h"
 #include "StationSettingsFile.h"
 #include "CaptionTables.h"
 #include "StationTexts.h"
+#include "ViewSettingsFile.h"
 
 namespace vistrel {
 
@@ -42,14 +45,22 @@ AutoSaveSources SystemAutoSaveSources() {
     return sources;
 }
 
-void InspectionStation::Load(const QString& settingsPath) { Apply(ReadStationSettings(settingsPath)); }
+void InspectionStation::Load(const QString& settingsPath) {
+    StationSettings settings = ReadStationSettings(settingsPath);
+    settings.view = ReadViewSettings(settingsPath);
+    Apply(settings);
+}
 
-void InspectionStation::Store(ProfileDocument& document) const { WriteStationSettings(document, settings_); }
+void InspectionStation::Store(ProfileDocument& document) const {
+    WriteStationSettings(document, settings_);
+    WriteViewSettings(document, settings_.view);  // its section after the station's
+}
 
 void InspectionStation::Apply(const StationSettings& settings) {
     settings_ = settings;
     autoSaveStopped_ = false;
     view_.SetInspectionSettings(settings_.inspection);
+    view_.SetMarkPainting(settings_.view.paint);
     view_.update();
 }
 
@@ -105,8 +116,15 @@ bool InspectionStation::Save(const QString& serial) {
         blur = view_.LastResultBlur(), threshold = view_.LastResultThreshold();
         inspection = view_.LastResultSettings();
     } else {
+        const QImage unmarked = frame;
         frame = frame.copy();
         result = InspectFrame(ViewOfImage(frame), blur, threshold, inspection, view_.InvalidReasons());
+        // The marks as the view would show them.
+        if (view_.MarkPaintingInForce() == MarkPainting::Counted)
+            KeepOnlyCountedMarks(ViewOfImage(frame),
+                                ConstBitmapView(unmarked.constBits(), unmarked.width(), unmarked.height(),
+                                                unmarked.bytesPerLine()),
+                                result.blemishes);
     }
     const PictureSource source = source_ ? source_() : PictureSource{};
     RecordContext context;
@@ -130,6 +148,57 @@ bool InspectionStation::Save(const QString& serial) {
                                    .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(e.what())));
         return false;
     }
+}
+
+namespace {
+
+QStringList ProfileFilters(int language) {
+    return {StationTextOf(StationText::ProfileFilter, language), StationTextOf(StationText::AllFilesFilter, language)};
+}
+
+}  // namespace
+
+void InspectionStation::LoadProfileAsked(ParameterPanel& panel) {
+    const int language = LanguageIdxOf(window_);
+    const std::optional<QString> path = AppDialogs().OpenFile(
+        window_, StationTextOf(StationText::LoadProfileTitle, language), profilePath_, ProfileFilters(language));
+    if (!path) return;
+    // A key the profile lacks takes its default, as in the settings file; Blur and
+    // Threshold it lacks are left to the sliders.
+    const DetectorParameters held = view_.Parameters();
+    InspectionProfile profile{InspectionSettings{}, held};
+    QString error = LoadInspectionProfile(*path, profile);
+    if (const char* refused = CheckInspectionSettings(profile.inspection); error.isEmpty() && *refused != '\0')
+        error = QString::fromUtf8(refused);
+    if (!error.isEmpty()) {
+        AppDialogs().ShowError(StationTextOf(StationText::ProfileNotLoaded, language).arg(QDir::toNativeSeparators(*path)) +
+                               "\n" + error);
+        return;
+    }
+    profilePath_ = *path;
+    StationSettings settings = settings_;
+    settings.inspection = profile.inspection;
+    Apply(settings);
+    const DetectorParameters& wanted = profile.detector;
+    if ((wanted.GaussianBlurIdx != held.GaussianBlurIdx || wanted.ThresholdValue != held.ThresholdValue) &&
+        !panel.MoveSliders(wanted.GaussianBlurIdx, wanted.ThresholdValue))
+        AppDialogs().ShowMessage(StationTextOf(StationText::SlidersHeld, language)
+                                     .arg(wanted.GaussianBlurIdx)
+                                     .arg(wanted.ThresholdValue));
+}
+
+void InspectionStation::SaveProfileAsked() {
+    const int language = LanguageIdxOf(window_);
+    const std::optional<QString> path =
+        AppDialogs().SaveFile(window_, StationTextOf(StationText::SaveProfileTitle, language), profilePath_,
+                              ProfileFilters(language), QStringLiteral("ini"));
+    if (!path) return;
+    const QString error = SaveInspectionProfile(*path, InspectionProfile{settings_.inspection, view_.Parameters()});
+    if (error.isEmpty())
+        profilePath_ = *path;
+    else
+        AppDialogs().ShowError(StationTextOf(StationText::ProfileNotSaved, language).arg(QDir::toNativeSeparators(*path)) +
+                               "\n" + error);
 }
 
 void InspectionStation::OpenResultsFolder() {

@@ -1,8 +1,9 @@
 #pragma once
 // The inspection station beside the main window: holds the station's settings, hands the
-// inspection settings to the detection view, runs the settings dialog, saves results for
-// the record (asked for, or each time the verdict turns to FAIL) and opens the results
-// folder. The main window creates it, forwards its menu items and close to it.
+// inspection settings and the marks to show to the detection view, runs the settings
+// dialog, loads and saves inspection profiles, saves results for the record (asked for,
+// or each time the verdict turns to FAIL) and opens the results folder. The main window
+// creates it, forwards its menu items and close to it.
 
 #include <QObject>
 #include <functional>
@@ -17,6 +18,7 @@ class QWidget;
 
 namespace vistrel {
 
+class ParameterPanel;
 class ProfileDocument;
 class TForm2;  // kept name: the detection view
 
@@ -42,7 +44,8 @@ public:
     InspectionStation(TForm2& view, QWidget* window, std::function<PictureSource()> source);
     void SetAutoSaveSources(AutoSaveSources sources) { autoSaveSources_ = std::move(sources); }
 
-    // Reads the station's sections of the settings file and applies them.
+    // Reads the station's sections of the settings file (Inspection, Records, View) and
+    // applies them.
     void Load(const QString& settingsPath);
     // Puts the station's entries into the settings being written.
     void Store(ProfileDocument& document) const;
@@ -55,6 +58,13 @@ public:
     void OpenSettingsDialog();
     void SaveResultAsked();
     void OpenResultsFolder();
+    // Inspection / Load profile...: a profile chosen in a file dialog becomes the station's
+    // inspection settings, and its Blur and Threshold go onto `panel`'s sliders (the
+    // selected preset takes them). A profile that cannot be used changes nothing.
+    void LoadProfileAsked(ParameterPanel& panel);
+    // Inspection / Save profile...: the inspection settings in force with the detector's
+    // parameters in force, into a file chosen in a file dialog.
+    void SaveProfileAsked();
 
     // The record last saved (for the operator's information and for tests).
     const std::optional<SavedResult>& LastSaved() const { return lastSaved_; }
@@ -78,6 +88,7 @@ private:
     // Automatic saving stopped after a failed save or on a nearly full disk (reported
     // once); it starts again when the settings are applied again.
     bool autoSaveStopped_ = false;
+    QString profilePath_;  // the profile loaded or saved last: where the file dialogs start
 };
 
 }  // namespace vistrel

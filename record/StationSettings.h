@@ -1,9 +1,11 @@
 #pragma once
 // The inspection station's settings beyond the detector's two parameters: the inspection
-// itself (zone, criteria, picture check) and where and how results are recorded.
+// itself (zone, criteria, counting, picture check), where and how results are recorded,
+// and how the view shows them.
 
 #include <QString>
 
+#include "CountedMarks.h"
 #include "InspectionSettings.h"
 
 namespace vistrel {
@@ -16,9 +18,15 @@ struct RecordSettings {
     QString lastSerial;          // the serial number entered last
 };
 
+// How the view shows the inspection.
+struct ViewSettings {
+    MarkPainting paint = MarkPainting::All;  // every mark of the detector, or the counted blemishes'
+};
+
 struct StationSettings {
     InspectionSettings inspection;
     RecordSettings records;
+    ViewSettings view;
 };
 
 // A "Vistrel" folder in the user's Pictures folder.

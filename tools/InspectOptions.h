@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "CommandLine.h"
+#include "InspectCommandLine.h"
 #include "InspectionSettings.h"
 
 namespace vistrel::inspect {

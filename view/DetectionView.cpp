@@ -48,8 +48,16 @@ void TForm2::FormCreate(QObject* /*sender*/) {
     resultBlur_ = parameters_->GaussianBlurIdx;
     resultThreshold_ = parameters_->ThresholdValue;
     resultSettings_ = inspection_;
+    // Counted blemishes only: the frame as it came is kept (the detector's write then
+    // detaches the bitmap from it), to be shown again with the counted blemishes' marks.
+    const QImage unmarked = painting_ == MarkPainting::Counted ? image1_ : QImage();
     result_ = InspectFrame(ViewOfImage(image1_), resultBlur_, resultThreshold_, resultSettings_,
                            InvalidReasons());
+    if (!unmarked.isNull())
+        KeepOnlyCountedMarks(ViewOfImage(image1_),
+                            ConstBitmapView(unmarked.constBits(), unmarked.width(), unmarked.height(),
+                                            unmarked.bytesPerLine()),
+                            result_->blemishes);
     resultFrameKey_ = image1_.cacheKey();
     emit Inspected(*result_);
     image1Size_.setWidth(double(ViewWidth));
@@ -122,7 +130,7 @@ void TForm2::paintEvent(QPaintEvent* event) {
     }
     if (DetectEnabled == 1 && result_ && result_->width == image1_.width() && result_->height == image1_.height())
         DrawInspectionOverlay(painter, *result_, toView, scale, QRectF(rect()), resultSettings_.centreFraction,
-                              LanguageIdxOf(this));
+                              LanguageIdxOf(this), resultSettings_.counting.polarity);
     if (zoom_.Zoomed()) {
         // The zoom factor, bottom right (the camera's frame size and rate take the left).
         const QString factor = QString::number(zoom_.Factor(), 'f', 1) + "x";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CountedMarks.h"
 #include "DetectorParameters.h"
 #include "InspectionResult.h"
 #include "InspectionSettings.h"
@@ -75,6 +76,10 @@ public:
     // The inspection the detector runs with (zone, criteria); used from the next frame.
     void SetInspectionSettings(const InspectionSettings& settings) { inspection_ = settings; }
     const InspectionSettings& InspectionSettingsInForce() const { return inspection_; }
+    // Which marks the frame shows: all of the detector's (the default), or only those of
+    // the counted blemishes; used from the next frame.
+    void SetMarkPainting(MarkPainting painting) { painting_ = painting; }
+    MarkPainting MarkPaintingInForce() const { return painting_; }
     // The result of the last detection run on the frame shown; none while detection is off.
     const std::optional<InspectionResult>& LastResult() const { return result_; }
     // True while the frame bitmap is still the one that result was made on (no new
@@ -110,6 +115,7 @@ private:
     static constexpr DetectorParameters kStartParameters{};
     const DetectorParameters* parameters_ = &kStartParameters;
     InspectionSettings inspection_;
+    MarkPainting painting_ = MarkPainting::All;
     std::optional<InspectionResult> result_;
     std::function<std::vector<std::string>()> invalidReasons_;
     qint64 resultFrameKey_ = 0;

@@ -134,6 +134,13 @@ void ParameterPanel::RadioButton4Click() {
     controls_.thresholdSlider->setValue(kDefaultThreshold);
 }
 
+bool ParameterPanel::MoveSliders(std::optional<int> blur, std::optional<int> threshold) {
+    if (!IsUserPreset(presets_.RadioButtonIdx)) return false;
+    if (blur) controls_.blurSlider->setValue(*blur);
+    if (threshold) controls_.thresholdSlider->setValue(*threshold);
+    return true;
+}
+
 void ParameterPanel::CheckPreset1() { controls_.presetButtons[0]->setChecked(true); }
 
 void ParameterPanel::ApplyStoredPreset() {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "DetectorParameters.h"
 #include "PresetParameters.h"
@@ -72,6 +73,11 @@ public:
     void ApplyStoredPreset();
     // ... and write the captions of RadioButton1..3 from the three presets.
     void WritePresetCaptions();
+
+    // Moves the sliders to `blur` and `threshold` (each when given) as the operator would,
+    // so that the selected preset takes them. False, with nothing moved, while the default
+    // pair is selected: it holds the sliders.
+    bool MoveSliders(std::optional<int> blur, std::optional<int> threshold);
 
     // "(" blur "," threshold ")", no blanks: "(251,2)", "(100,-3)".
     static QString PresetCaption(int blur, int threshold);

@@ -11,7 +11,10 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 
 #include "CaptionTables.h"
 #include "DetectionView.h"
@@ -100,6 +103,22 @@ inline QImage SpotPicture(int width = 64, int height = 48, QRgb field = qRgb(200
     picture.fill(field);
     for (int y = height / 2 - 1; y <= height / 2 + 1; ++y)
         for (int x = width / 2 - 1; x <= width / 2 + 1; ++x) picture.setPixel(x, y, qRgb(40, 40, 40));
+    return picture;
+}
+
+// A light field with normal noise (the detector marks it everywhere at the default
+// threshold) and one round spot `depth` levels darker (negative: lighter) at the middle.
+inline QImage NoisyPictureWithSpot(int width, int height, double depth, unsigned seed = 3) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double v = 180 + noise(rng);
+            if (std::hypot(x + 0.5 - width / 2.0, y + 0.5 - height / 2.0) <= 3) v -= depth;
+            const int level = std::clamp(int(std::lround(v)), 0, 255);
+            picture.setPixel(x, y, qRgb(level, level, level));
+        }
     return picture;
 }
 

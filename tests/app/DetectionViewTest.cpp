@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstring>
 
 #include "AppFixture.h"
@@ -140,6 +141,89 @@ TEST_F(DetectionViewTest, RingsAndBadgeOnlyWhileDetectionIsOnAndTheFrameUntouche
     const QImage off = Shown(view);
     EXPECT_EQ(PixelsOf(off, kRingColour.rgb()), 0);
     EXPECT_EQ(PixelsOf(off, kFailColour.rgb()), 0);
+}
+
+// Counted blemishes only: the frame keeps the marks of the one counted spot and shows the
+// noise unmarked; the default keeps every mark of the detector, byte for byte.
+TEST_F(DetectionViewTest, CountedBlemishesOnlyLeavesTheSpotsMarksAndTheDefaultAllOfThem) {
+    const QImage picture = NoisyPictureWithSpot(320, 240, 40);
+    QImage all = picture;
+    const InspectionResult expected = InspectFrame(ViewOfImage(all), 251, 2, InspectionSettings{});
+    ASSERT_EQ(expected.counted, 1);
+    ASSERT_GT(expected.blemishes.size(), 50u);
+    const Blemish& spot = *std::find_if(expected.blemishes.begin(), expected.blemishes.end(),
+                                        [](const Blemish& b) { return b.counted; });
+
+    TForm2 view;
+    view.resize(640, 480);
+    view.DetectEnabled = 1;
+    EXPECT_EQ(view.MarkPaintingInForce(), MarkPainting::All);
+    view.SetFrame(picture);
+    view.FormCreate(&view);
+    EXPECT_EQ(view.Image1Bitmap(), all) << "the default: every mark, as the detector paints it";
+
+    view.SetMarkPainting(MarkPainting::Counted);
+    view.SetFrame(picture);
+    view.FormCreate(&view);
+    ASSERT_TRUE(view.LastResult());
+    EXPECT_EQ(view.LastResult()->counted, 1);
+    const QImage& shown = view.Image1Bitmap();
+    long marked = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (shown.pixel(x, y) == picture.pixel(x, y)) continue;
+            ASSERT_EQ(shown.pixel(x, y), all.pixel(x, y)) << x << "," << y;
+            ASSERT_EQ(shown.pixel(x, y), qRgba(255, 0, 0, 136)) << x << "," << y;
+            EXPECT_TRUE(x >= spot.left && x < spot.left + spot.width && y >= spot.top && y < spot.top + spot.height)
+                << x << "," << y << " lies outside the spot";
+            ++marked;
+        }
+    EXPECT_EQ(marked, spot.area);
+    EXPECT_EQ(MarkedPixels(picture), 0) << "the source's picture stays unmarked";
+    EXPECT_GT(PixelsOf(Shown(view), kRingColour.rgb()), 20) << "the ring of the counted spot";
+}
+
+// A light speck, looked for: cyan marks, a ring of its own colour and a legend that tells
+// the colours apart; at the default polarity none of it.
+TEST_F(DetectionViewTest, LightBlemishesShowCyanWithTheirRingAndTheLegend) {
+    const QImage picture = NoisyPictureWithSpot(320, 240, -60);
+    TForm2 view;
+    view.resize(640, 480);
+    view.DetectEnabled = 1;
+    auto legendPixels = [](const QImage& shown, const QColor& colour) {
+        return PixelsOf(shown.copy(360, 40, 280, 80), colour.rgb());  // under the badge, top right
+    };
+
+    view.SetMarkPainting(MarkPainting::Counted);  // no red marks of the noise
+    view.SetFrame(picture);
+    view.FormCreate(&view);
+    EXPECT_EQ(view.LastResult()->counted, 0) << "a light speck is not looked for by default";
+    QImage shown = Shown(view);
+    EXPECT_EQ(PixelsOf(shown, kLightMarkColour.rgb()), 0);
+    EXPECT_EQ(PixelsOf(shown, kLightRingColour.rgb()), 0);
+    EXPECT_EQ(legendPixels(shown, kDarkMarkColour), 0) << "no legend";
+
+    InspectionSettings settings;
+    settings.counting.polarity = Polarity::Light;
+    view.SetInspectionSettings(settings);
+    view.SetFrame(picture);
+    view.FormCreate(&view);
+    ASSERT_EQ(view.LastResult()->counted, 1);
+    for (const Blemish& b : view.LastResult()->blemishes) EXPECT_TRUE(b.light);
+    EXPECT_EQ(view.Image1Bitmap().pixel(160, 120), qRgba(0, 200, 255, 136)) << "the speck marked cyan";
+    shown = Shown(view);
+    EXPECT_GT(PixelsOf(shown, kLightRingColour.rgb()), 20) << "a ring of the light colour";
+    EXPECT_EQ(PixelsOf(shown, kRingColour.rgb()), 0);
+    EXPECT_GE(legendPixels(shown, kLightMarkColour), 80) << "the cyan swatch of the legend";
+    EXPECT_EQ(legendPixels(shown, kDarkMarkColour), 0) << "no red line when only light blemishes are looked for";
+
+    settings.counting.polarity = Polarity::Both;
+    view.SetInspectionSettings(settings);
+    view.SetFrame(picture);
+    view.FormCreate(&view);
+    shown = Shown(view);
+    EXPECT_GE(legendPixels(shown, kLightMarkColour), 80);
+    EXPECT_GE(legendPixels(shown, kDarkMarkColour), 80) << "both colours explained";
 }
 
 TEST_F(DetectionViewTest, AnInvalidReasonFromOutsideMakesThePictureInvalid) {

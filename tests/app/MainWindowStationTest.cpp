@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QProcess>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -209,6 +211,37 @@ TEST_F(MainWindowStationTest, ASaveWithDetectionOffCarriesTheInvalidReasonsOfThe
     EXPECT_EQ(record["reasons"], nlohmann::json::array({"camera settings changed"}));
 }
 
+// Counted blemishes only: a record saved with detection off carries the marks as the
+// view would show them, the counted spot's and no others.
+TEST_F(MainWindowStationTest, ASavedPictureCarriesTheMarksAsShown) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    StationSettings settings = form.Station().Settings();
+    settings.view.paint = MarkPainting::Counted;
+    form.Station().Apply(settings);
+    const QImage picture = NoisyPictureWithSpot(320, 240, 40);
+    Show(WritePicture("noisy.png", picture));
+    DetectEnabled() = 0;
+    Tick();
+    dialogs.textAnswers = {QString("N1")};
+    form.SaveResult1->trigger();
+    ASSERT_TRUE(form.Station().LastSaved()) << dialogs.errors.join('\n').toStdString();
+    const QImage saved = QImage(form.Station().LastSaved()->picturePath).convertToFormat(QImage::Format_ARGB32);
+    const auto record = nlohmann::json::parse(FirstRecordText().toStdString());
+    ASSERT_EQ(record["counted"], 1);
+    long spotArea = 0;
+    for (const auto& b : record["blemishes"])
+        if (b["counted"]) spotArea = b["area"];
+    long changed = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (qRgb(qRed(saved.pixel(x, y)), qGreen(saved.pixel(x, y)), qBlue(saved.pixel(x, y))) != picture.pixel(x, y)) {
+                EXPECT_LT(std::hypot(x - 160, y - 120), 8) << x << "," << y << " marked away from the spot";
+                ++changed;
+            }
+    EXPECT_EQ(changed, spotArea);
+    EXPECT_GT(record["blemishes"].size(), 50u) << "the noise is listed, not painted";
+}
+
 TEST_F(MainWindowStationTest, AFolderThatCannotBeWrittenIsNamedOnceForAutomaticSaves) {
     TVistrel_Form& form = Open();
     WriteText("occupied", "a file where the results folder should be");
@@ -355,8 +388,12 @@ TEST_F(MainWindowStationTest, SettingsSurviveARestartAndTheDetectorUsesThem) {
         settings.inspection.zone.radius = 0.5;
         settings.inspection.criteria.maxOuter = 2;
         settings.records.operatorName = "Ann";
+        settings.inspection.counting.minContrast = 9;
+        settings.inspection.counting.polarity = Polarity::Both;
+        settings.view.paint = MarkPainting::Counted;
         form.Station().Apply(settings);
         EXPECT_EQ(form.Form2().InspectionSettingsInForce().zone.mode, ZoneMode::Circle);
+        EXPECT_EQ(form.Form2().MarkPaintingInForce(), MarkPainting::Counted);
         form.close();
         window.reset();
     }
@@ -366,6 +403,94 @@ TEST_F(MainWindowStationTest, SettingsSurviveARestartAndTheDetectorUsesThem) {
     EXPECT_EQ(form.Station().Settings().inspection.criteria.maxOuter, 2);
     EXPECT_EQ(form.Station().Settings().records.operatorName, "Ann");
     EXPECT_DOUBLE_EQ(form.Form2().InspectionSettingsInForce().zone.radius, 0.5);
+    EXPECT_EQ(form.Form2().InspectionSettingsInForce().counting.minContrast, 9.0);
+    EXPECT_EQ(form.Form2().InspectionSettingsInForce().counting.polarity, Polarity::Both);
+    EXPECT_EQ(form.Station().Settings().view.paint, MarkPainting::Counted);
+    EXPECT_EQ(form.Form2().MarkPaintingInForce(), MarkPainting::Counted);
+    const QByteArray text = [&] {
+        QFile file(SettingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_GT(text.indexOf("[View]\nPaint=counted"), text.indexOf("[Records]")) << text.toStdString();
+}
+
+// Inspection / Save profile... writes the station's inspection with the sliders' pair;
+// Load profile... brings both back: the settings to the detector, the pair onto the
+// sliders of the selected preset.
+TEST_F(MainWindowStationTest, AProfileSavedAndLoadedBringsBackTheInspectionAndTheSliders) {
+    TVistrel_Form& form = Open();
+    StationSettings tuned = form.Station().Settings();
+    tuned.inspection.criteria.minArea = 20;
+    tuned.inspection.counting.minContrast = 8;
+    tuned.inspection.counting.polarity = Polarity::Light;
+    tuned.records.station = "Line 3";
+    form.Station().Apply(tuned);
+    form.RadioButton2->click();
+    form.TrackBar1->setValue(140);
+    form.TrackBar2->setValue(-2);
+    const QString profile = files.filePath("line3.ini");
+    dialogs.saveFileAnswers = {profile};
+    form.SaveProfile1->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    ASSERT_TRUE(QFile::exists(profile));
+
+    // Everything changed since, in another preset.
+    StationSettings other = form.Station().Settings();
+    other.inspection = InspectionSettings{};
+    form.Station().Apply(other);
+    form.RadioButton3->click();
+    dialogs.openFileAnswers = {profile};
+    form.LoadProfile1->trigger();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join('\n').toStdString();
+    EXPECT_EQ(dialogs.openFileStarts.value(0), profile) << "the dialog starts at the profile used last";
+    const InspectionSettings& inForce = form.Form2().InspectionSettingsInForce();
+    EXPECT_EQ(inForce.criteria.minArea, 20);
+    EXPECT_EQ(inForce.counting.minContrast, 8.0);
+    EXPECT_EQ(inForce.counting.polarity, Polarity::Light);
+    EXPECT_EQ(form.Station().Settings().records.station, "Line 3") << "a profile holds no records settings";
+    EXPECT_EQ(GaussianBlurIdx(), 140);
+    EXPECT_EQ(ThresholdValue(), -2);
+    EXPECT_EQ(form.TrackBar1->value(), 140);
+    EXPECT_EQ(form.RadioButton3->text(), "(140,-2)") << "the selected preset took the pair";
+    EXPECT_EQ(form.RadioButton2->text(), "(140,-2)");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(MainWindowStationTest, WithTheDefaultPairSelectedAProfileSaysItsPairWasNotApplied) {
+    TVistrel_Form& form = Open();
+    const QString profile = WriteText("p.ini", "[Inspection]\nBlur=100\nThreshold=4\nMinArea=7\n");
+    form.RadioButton4->click();
+    dialogs.openFileAnswers = {profile};
+    form.LoadProfile1->trigger();
+    EXPECT_EQ(form.Form2().InspectionSettingsInForce().criteria.minArea, 7) << "the inspection settings apply";
+    EXPECT_EQ(GaussianBlurIdx(), kDefaultBlur);
+    EXPECT_EQ(ThresholdValue(), kDefaultThreshold);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("100") && dialogs.messages[0].contains("4")) << dialogs.messages[0].toStdString();
+
+    // A profile with the default pair itself has nothing to say.
+    dialogs.openFileAnswers = {WriteText("q.ini", "[Inspection]\nBlur=251\nThreshold=2\n")};
+    form.LoadProfile1->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(MainWindowStationTest, AProfileThatCannotBeUsedChangesNothingAndSaysWhy) {
+    TVistrel_Form& form = Open();
+    const QString bad = WriteText("bad.ini", "[Inspection]\nBlur=90\nMinArea=7\nPolarity=sideways\n");
+    dialogs.openFileAnswers = {bad, std::nullopt};
+    form.LoadProfile1->trigger();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("bad.ini")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("Polarity")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(form.Form2().InspectionSettingsInForce().criteria.minArea, 1);
+    EXPECT_EQ(GaussianBlurIdx(), kDefaultBlur);
+    form.LoadProfile1->trigger();  // cancelled
+    EXPECT_EQ(dialogs.errors.size(), 1);
+
+    dialogs.saveFileAnswers = {files.filePath("no/such/folder/p.ini")};
+    form.SaveProfile1->trigger();
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_TRUE(dialogs.errors[1].contains("p.ini")) << dialogs.errors[1].toStdString();
 }
 
 }  // namespace

@@ -109,8 +109,12 @@ TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpVersionThenInspection) {
     QStringList top;
     for (QAction* action : form.MainMenu1->actions()) top << action->text();
     EXPECT_EQ(top, QStringList({"File", "Language", "Help", "Version", "Inspection"}));
-    EXPECT_EQ(form.Inspection1->actions(),
-              QList<QAction*>({form.CameraSettings1, form.InspectionSettings1, form.SaveResult1, form.OpenResults1}));
+    QList<QAction*> inspection = form.Inspection1->actions();
+    inspection.removeIf([](QAction* item) { return item->isSeparator(); });
+    EXPECT_EQ(inspection, QList<QAction*>({form.CameraSettings1, form.InspectionSettings1, form.SaveResult1,
+                                           form.OpenResults1, form.LoadProfile1, form.SaveProfile1}));
+    EXPECT_EQ(form.LoadProfile1->text(), "Load profile...");
+    EXPECT_EQ(form.SaveProfile1->text(), "Save profile...");
     EXPECT_EQ(form.SaveResult1->shortcut(), QKeySequence(Qt::Key_F9)) << "saving needs no Ctrl";
     EXPECT_EQ(form.File1->actions(), QList<QAction*>({form.Loadfile1}));
     EXPECT_EQ(form.Loadfile1->text(), "Load file");

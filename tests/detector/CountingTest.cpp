@@ -239,5 +239,32 @@ TEST(Recount, DecidesAsAnInspectionWithThoseSettings) {
     EXPECT_EQ(none.verdict, Verdict::Pass);
 }
 
+// Both polarities paint what each paints alone: the dark marks, and over them the light
+// marks found on the picture as it was before any mark (a red mark, inverted, is a light
+// patch whose surroundings must not turn into light blemishes).
+TEST(LightBlemishes, BothPaintsTheDarkMarksAndTheLightMarksOfThePictureItself) {
+    const int w = 320, h = 240;
+    std::vector<std::uint8_t> field = NoisyField(w, h, 180, 3, 4);
+    AddSpot(field, w, 160.5, 120.5, 8, 80);   // dark
+    AddSpot(field, w, 60.5, 50.5, 5, -50);    // light
+    auto inspect = [&](Polarity polarity, std::vector<std::uint8_t>& frame) {
+        frame = field;
+        InspectionSettings settings;
+        settings.counting.polarity = polarity;
+        return InspectFrame(View(frame, w, h), 251, 2, settings);
+    };
+    std::vector<std::uint8_t> dark, light, both;
+    const InspectionResult darkResult = inspect(Polarity::Dark, dark);
+    const InspectionResult lightResult = inspect(Polarity::Light, light);
+    const InspectionResult bothResult = inspect(Polarity::Both, both);
+    std::vector<std::uint8_t> expected = dark;
+    for (std::size_t i = 0; i < expected.size(); i += 4)
+        if (std::equal(&light[i], &light[i] + 4, kLightMarkBytes)) std::copy(kLightMarkBytes, kLightMarkBytes + 4, &expected[i]);
+    EXPECT_TRUE(both == expected) << "the frame of both is the dark frame with the light marks over it";
+    EXPECT_EQ(bothResult.blemishes.size(), darkResult.blemishes.size() + lightResult.blemishes.size());
+    EXPECT_EQ(bothResult.counted, darkResult.counted + lightResult.counted);
+    EXPECT_EQ(bothResult.counted, 2);
+}
+
 }  // namespace
 }  // namespace vistrel

@@ -71,6 +71,8 @@ const ExpectedRow kExpected[] = {
     {"SaveResult1", {u"Save result", u"\u5132\u5B58\u7D50\u679C", u"\u4FDD\u5B58\u7ED3\u679C"}},
     {"OpenResults1", {u"Open results folder", u"\u958B\u555F\u7D50\u679C\u8CC7\u6599\u593E",
                       u"\u6253\u5F00\u7ED3\u679C\u6587\u4EF6\u5939"}},
+    {"LoadProfile1", {u"Load profile...", u"\u8F09\u5165\u8A2D\u5B9A\u6A94...", u"\u8F7D\u5165\u914D\u7F6E\u6587\u4EF6..."}},
+    {"SaveProfile1", {u"Save profile...", u"\u5132\u5B58\u8A2D\u5B9A\u6A94...", u"\u4FDD\u5B58\u914D\u7F6E\u6587\u4EF6..."}},
 };
 
 QString Expected(int row, int language) { return QString::fromUtf16(kExpected[row].text[language]); }
@@ -130,6 +132,8 @@ struct Window {
         action(inspection, "InspectionSettings1");
         action(inspection, "SaveResult1");
         action(inspection, "OpenResults1");
+        action(inspection, "LoadProfile1");
+        action(inspection, "SaveProfile1");
         add(view, new QLabel("design"), "CameraDisconnected1");
         auto* dialog = add(&window, new QWidget, "CameraSettingsDialog");
         for (const char* label : {"CameraExposureLabel", "CameraGainLabel", "CameraWhiteBalanceLabel",

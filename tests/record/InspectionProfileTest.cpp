@@ -128,6 +128,30 @@ TEST(InspectionProfile, UnusableFilesAreRefusedWithTheReason) {
         EXPECT_TRUE(error.contains(c.says)) << qPrintable(error);
         EXPECT_EQ(Shown(profile), Shown(Tuned())) << c.says;
     }
+
+    // A value the settings dialog cannot show, or the detector cannot take, is refused by
+    // its key with what it must be; nothing of the profile is taken.
+    const struct {
+        const char* text;
+        const char* says;
+    } outOfRange[] = {
+        {"[Inspection]\nMinArea=0\n", "MinArea: \"0\" is not a whole number of at least 1"},
+        {"[Inspection]\nBlur=301\n", "Blur: \"301\" is not a whole number from 0 to 300"},
+        {"[Inspection]\nThreshold=2.5\n", "Threshold"},
+        {"[Inspection]\nThreshold=-11\n", "Threshold"},
+        {"[Inspection]\nZoneRadius=nan\n", "ZoneRadius"},
+        {"[Inspection]\nZoneMargin=1\n", "ZoneMargin"},
+        {"[Inspection]\nMinDepth=-0.5\n", "MinDepth"},
+        {"[Inspection]\nMinContrast=300\n", "MinContrast"},
+        {"[Inspection]\nMaxArea=-2\n", "MaxArea"},
+    };
+    for (const auto& c : outOfRange) {
+        Write(broken, c.text);
+        InspectionProfile profile = Tuned();
+        const QString error = LoadInspectionProfile(broken, profile);
+        EXPECT_TRUE(error.contains(c.says)) << c.text << qPrintable(error);
+        EXPECT_EQ(Shown(profile), Shown(Tuned())) << c.text;
+    }
     EXPECT_TRUE(SaveInspectionProfile(other, Tuned()).contains("holds something other than a profile"));
     EXPECT_EQ(Read(other), "a picture or a document\n");
 

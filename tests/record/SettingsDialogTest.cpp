@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "CaptionTables.h"
+#include "InspectionFieldRanges.h"
 #include "InspectionSettingsDialog.h"
 #include "StationSettingsFile.h"
 
@@ -52,6 +53,65 @@ TEST(InspectionSettingsDialog, GivesBackWhatItShowsAndWhatWasChanged) {
     EXPECT_TRUE(dialog.Problem().isEmpty());
 }
 
+// Counting and the marks shown: what the dialog is given comes back untouched, and each
+// field changes its own setting.
+TEST(InspectionSettingsDialog, CountingAndPaintComeBackAsShownAndAsChanged) {
+    const struct {
+        std::optional<double> minContrast;
+        double minDepth;
+        Polarity polarity;
+        MarkPainting paint;
+    } cases[] = {{std::nullopt, 0, Polarity::Dark, MarkPainting::All},
+                 {8.5, 2.5, Polarity::Light, MarkPainting::Counted},
+                 {0.0, 0, Polarity::Both, MarkPainting::All}};
+    for (const auto& c : cases) {
+        StationSettings s;
+        s.inspection.counting.minContrast = c.minContrast;
+        s.inspection.counting.minDepthPercent = c.minDepth;
+        s.inspection.counting.polarity = c.polarity;
+        s.view.paint = c.paint;
+        InspectionSettingsDialog dialog(s);
+        const StationSettings back = dialog.Settings();
+        EXPECT_EQ(back.inspection.counting.minContrast, c.minContrast);
+        EXPECT_DOUBLE_EQ(back.inspection.counting.minDepthPercent, c.minDepth);
+        EXPECT_EQ(back.inspection.counting.polarity, c.polarity);
+        EXPECT_EQ(back.view.paint, c.paint);
+        EXPECT_EQ(dialog.findChild<QCheckBox*>("MinContrastAuto")->isChecked(), !c.minContrast);
+        EXPECT_EQ(dialog.findChild<QDoubleSpinBox*>("MinContrast")->isEnabled(), bool(c.minContrast))
+            << "gray levels only when not automatic";
+    }
+
+    InspectionSettingsDialog dialog(StationSettings{});
+    auto* automatic = dialog.findChild<QCheckBox*>("MinContrastAuto");
+    auto* contrast = dialog.findChild<QDoubleSpinBox*>("MinContrast");
+    automatic->setChecked(false);
+    EXPECT_TRUE(contrast->isEnabled());
+    contrast->setValue(12);
+    dialog.findChild<QDoubleSpinBox*>("MinDepth")->setValue(3);
+    auto* polarity = dialog.findChild<QComboBox*>("Polarity");
+    polarity->setCurrentIndex(polarity->findData(int(Polarity::Both)));
+    auto* paint = dialog.findChild<QComboBox*>("Paint");
+    paint->setCurrentIndex(paint->findData(int(MarkPainting::Counted)));
+    StationSettings back = dialog.Settings();
+    EXPECT_EQ(back.inspection.counting.minContrast, 12.0);
+    EXPECT_DOUBLE_EQ(back.inspection.counting.minDepthPercent, 3);
+    EXPECT_EQ(back.inspection.counting.polarity, Polarity::Both);
+    EXPECT_EQ(back.view.paint, MarkPainting::Counted);
+    automatic->setChecked(true);
+    EXPECT_FALSE(dialog.Settings().inspection.counting.minContrast) << "automatic again";
+
+    // The fields keep to their ranges.
+    contrast->setValue(-4);
+    EXPECT_DOUBLE_EQ(contrast->value(), 0);
+    contrast->setValue(1000);
+    EXPECT_DOUBLE_EQ(contrast->value(), field_range::kMinContrast.max);
+    auto* depth = dialog.findChild<QDoubleSpinBox*>("MinDepth");
+    depth->setValue(-1);
+    EXPECT_DOUBLE_EQ(depth->value(), 0);
+    depth->setValue(500);
+    EXPECT_DOUBLE_EQ(depth->value(), field_range::kMinDepth.max);
+}
+
 TEST(InspectionSettingsDialog, FieldsKeepToTheirRangesAndOkChecksTheWhole) {
     InspectionSettingsDialog dialog(StationSettings{});
     auto* minArea = dialog.findChild<QSpinBox*>("MinArea");
@@ -73,6 +133,12 @@ TEST(InspectionSettingsDialog, CaptionsFollowTheLanguage) {
     SetLanguageIdx(&window, 2);
     InspectionSettingsDialog china(StationSettings{}, &window);
     EXPECT_EQ(china.windowTitle(), QString::fromUtf8("检测设置"));
+    // The new choices too, each language in its own script.
+    auto* paint = china.findChild<QComboBox*>("Paint");
+    EXPECT_EQ(paint->itemText(1), QString::fromUtf16(u"\u4EC5\u8BA1\u5165\u7684\u7455\u75B5"));
+    EXPECT_EQ(taiwan.findChild<QComboBox*>("Paint")->itemText(1), QString::fromUtf16(u"\u50C5\u8A08\u5165\u7684\u7455\u75B5"));
+    EXPECT_EQ(taiwan.findChild<QComboBox*>("Polarity")->itemText(1), QString::fromUtf16(u"\u6BD4\u5468\u570D\u4EAE"));
+    EXPECT_EQ(china.findChild<QComboBox*>("Polarity")->itemText(1), QString::fromUtf16(u"\u6BD4\u5468\u56F4\u4EAE"));
 }
 
 TEST(InspectionSettingsDialog, ShowsTheValuesReadFromTheSettingsFileAsTheyAreUsed) {

@@ -7,6 +7,7 @@
 #include "ProfileDocument.h"
 #include "SettingsFile.h"
 #include "StationSettingsFile.h"
+#include "ViewSettingsFile.h"
 
 using namespace vistrel;
 
@@ -168,6 +169,72 @@ TEST(StationSettingsFile, AnUnusableValueReadsAsItsDefaultAndTheOthersAreKept) {
     WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, ReadStationSettings(path)); });
     const QByteArray text = Read(path);
     EXPECT_TRUE(text.contains("\nMinArea=1\n")) << text.toStdString();
+}
+
+// The counting keys as a user or another program may write them: the minimum contrast is
+// "auto" or a number of gray levels, the polarity a word; anything else reads as the
+// default of that key alone.
+TEST(StationSettingsFile, CountingKeysAndTheirDefaults) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vistrel.ini");
+    const CountingSettings defaults;
+    EXPECT_FALSE(defaults.minContrast) << "automatic";
+    EXPECT_EQ(defaults.minDepthPercent, 0);
+    EXPECT_EQ(defaults.polarity, Polarity::Dark);
+    const struct {
+        const char* entries;
+        std::optional<double> minContrast;
+        double minDepth;
+        Polarity polarity;
+    } cases[] = {
+        {"MinContrast=auto\nMinDepth=0\nPolarity=dark\n", std::nullopt, 0, Polarity::Dark},
+        {"MinContrast=12\nMinDepth=3.5\nPolarity=light\n", 12.0, 3.5, Polarity::Light},
+        {"MinContrast = AUTO \nPolarity=Both\n", std::nullopt, 0, Polarity::Both},
+        {"MinContrast=0\n", 0.0, 0, Polarity::Dark},
+        {"MinContrast=-3\nMinDepth=-1\nPolarity=sideways\n", std::nullopt, 0, Polarity::Dark},
+        {"MinContrast=eight\nMinDepth=2%\nPolarity=\n", std::nullopt, 0, Polarity::Dark},
+        {"MinArea=5\n", std::nullopt, 0, Polarity::Dark},
+    };
+    for (const auto& c : cases) {
+        Write(path, QByteArray("[Inspection]\n") + c.entries);
+        const CountingSettings read = ReadStationSettings(path).inspection.counting;
+        EXPECT_EQ(read.minContrast, c.minContrast) << c.entries;
+        EXPECT_DOUBLE_EQ(read.minDepthPercent, c.minDepth) << c.entries;
+        EXPECT_EQ(read.polarity, c.polarity) << c.entries;
+    }
+
+    // Written as the keys say.
+    StationSettings s;
+    s.inspection.counting.minDepthPercent = 4;
+    s.inspection.counting.polarity = Polarity::Light;
+    WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, s); });
+    const QByteArray text = Read(path);
+    EXPECT_TRUE(text.contains("MinContrast=auto\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MinDepth=4\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Polarity=light\n")) << text.toStdString();
+}
+
+// The view's section comes after the station's; "counted" is the only other value.
+TEST(ViewSettingsFile, PaintIsAllUnlessTheFileSaysCounted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vistrel.ini");
+    EXPECT_EQ(ReadViewSettings(path).paint, MarkPainting::All) << "no file";
+    StationSettings s;
+    s.view.paint = MarkPainting::Counted;
+    WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) {
+        WriteStationSettings(d, s);
+        WriteViewSettings(d, s.view);
+    });
+    EXPECT_EQ(ReadViewSettings(path).paint, MarkPainting::Counted);
+    const QByteArray text = Read(path);
+    EXPECT_TRUE(text.contains("[View]\nPaint=counted")) << text.toStdString();
+    EXPECT_GT(text.indexOf("[View]"), text.indexOf("[Records]"));
+    for (const char* entries : {"[View]\nPaint=all\n", "[View]\nPaint=marks\n", "[Inspection]\nPaint=counted\n"}) {
+        Write(path, entries);
+        EXPECT_EQ(ReadViewSettings(path).paint, MarkPainting::All) << entries;
+    }
+    Write(path, "[View]\nPaint=Counted\n");
+    EXPECT_EQ(ReadViewSettings(path).paint, MarkPainting::Counted);
 }
 
 TEST(StationSettingsFile, TextsThatWouldBreakTheLineAreKeptOnOne) {

@@ -20,6 +20,11 @@ public:
     std::deque<QMessageBox::StandardButton> confirmAnswers;  // empty: Cancel
     std::deque<std::optional<QString>> openAnswers;          // empty: cancelled
     int openDialogCount = 0;
+    // The file dialogs: the title and starting file of each, and the answers to give.
+    QStringList openFileTitles, openFileStarts;
+    std::deque<std::optional<QString>> openFileAnswers;  // empty: cancelled
+    QStringList saveFileTitles, saveFileStarts;
+    std::deque<std::optional<QString>> saveFileAnswers;  // empty: cancelled
     QStringList textProposals;                     // the proposal of each text asked for
     std::deque<std::optional<QString>> textAnswers;  // empty: cancelled
 
@@ -41,12 +46,34 @@ public:
         }
         return answer;
     }
+    std::optional<QString> OpenFile(QWidget*, const QString& title, const QString& currentFile,
+                                    const QStringList&) override {
+        openFileTitles << title;
+        openFileStarts << currentFile;
+        return Next(openFileAnswers);
+    }
+    std::optional<QString> SaveFile(QWidget*, const QString& title, const QString& currentFile, const QStringList&,
+                                    const QString&) override {
+        saveFileTitles << title;
+        saveFileStarts << currentFile;
+        return Next(saveFileAnswers);
+    }
     std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString& proposal) override {
         textProposals << proposal;
         std::optional<QString> answer;
         if (!textAnswers.empty()) {
             answer.swap(textAnswers.front());
             textAnswers.pop_front();
+        }
+        return answer;
+    }
+
+private:
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers) {
+        std::optional<QString> answer;
+        if (!answers.empty()) {
+            answer.swap(answers.front());
+            answers.pop_front();
         }
         return answer;
     }

@@ -130,6 +130,23 @@ TEST_F(PanelTest, SliderMovesAreRecordedInTheSelectedPresetOnly) {
     EXPECT_EQ(panel->Presets().PresetThreshold3, -3);
 }
 
+// A loaded profile moves the sliders as the operator would: the selected preset takes
+// the pair, its caption follows; the default pair refuses and nothing moves.
+TEST_F(PanelTest, MovingTheSlidersFromAProfileGoesIntoTheSelectedPresetOnly) {
+    StartUp();
+    buttons[1]->click();
+    EXPECT_TRUE(panel->MoveSliders(120, -4));
+    ExpectParameters(120, -4);
+    EXPECT_EQ(Captions(), QStringList({"(251,2)", "(120,-4)", "(100,3)", "(251 , 2)"}));
+    EXPECT_TRUE(panel->MoveSliders(std::nullopt, 5)) << "a profile without Blur leaves the blur";
+    ExpectParameters(120, 5);
+
+    buttons[3]->click();
+    EXPECT_FALSE(panel->MoveSliders(40, 1));
+    ExpectParameters(251, 2);
+    EXPECT_EQ(Captions(), QStringList({"(251,2)", "(120,5)", "(100,3)", "(251 , 2)"}));
+}
+
 TEST_F(PanelTest, SwitchingPresetsPutsThePairOnTheSliders) {
     StartUp();
     blur->setValue(100);

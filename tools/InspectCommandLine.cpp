@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "InspectCommandLine.h"
 
 namespace vistrel::inspect {
 
