@@ -83,8 +83,24 @@ int RingAround(const std::uint8_t* gray, int width, int height, int left, int to
     return samples;
 }
 
+// The value at position count / 2 once the first `count` values are sorted. A ring on a
+// smooth field spans a few gray levels, so its values are counted by level, which is
+// several times faster than nth_element on the thousands of rings of a noisy picture;
+// rings that span a wide range fall back to nth_element.
 template <std::size_t N>
 int MedianOf(std::array<int, N>& values, int count) {
+    constexpr int kCountedSpan = 64;
+    const auto [least, most] = std::minmax_element(values.begin(), values.begin() + count);
+    const int low = *least;
+    if (*most - low < kCountedSpan) {
+        std::array<std::uint8_t, kCountedSpan> counts{};
+        for (int i = 0; i < count; ++i) ++counts[std::size_t(values[std::size_t(i)] - low)];
+        int below = 0;
+        for (int level = 0;; ++level) {
+            below += counts[std::size_t(level)];
+            if (below > count / 2) return low + level;
+        }
+    }
     auto middle = values.begin() + count / 2;
     std::nth_element(values.begin(), middle, values.begin() + count);
     return *middle;

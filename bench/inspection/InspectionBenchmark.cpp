@@ -63,10 +63,21 @@ QImage WorstCase(int width, int height) {
 
 constexpr int kBlur = 251;
 
-// With `objects`, the whole inspection; without, the bare detector. Each iteration works
-// on a fresh copy of the frame (the copy is outside the timing).
-void Run(benchmark::State& state, const QImage& source, int threshold, bool objects) {
+// What a run measures: the bare detector, the whole inspection counting by area alone (no
+// noise-aware counting: the inspection as it was before it), or the whole inspection with
+// the default settings.
+enum Measured { kDetector = 0, kAreaCounting = 1, kDefaultCounting = 2 };
+
+vistrel::InspectionSettings SettingsFor(int measured) {
+    vistrel::InspectionSettings settings;
+    if (measured == kAreaCounting) settings.counting.minContrast = 0.0;
+    return settings;
+}
+
+// Each iteration works on a fresh copy of the frame (the copy is outside the timing).
+void Run(benchmark::State& state, const QImage& source, int threshold, int measured) {
     QImage frame = source.copy();
+    const vistrel::InspectionSettings settings = SettingsFor(measured);
     long marked = 0;
     const vistrel::bench::StolenTimeMeter stolen;
     for (auto _ : state) {
@@ -74,8 +85,8 @@ void Run(benchmark::State& state, const QImage& source, int threshold, bool obje
         std::memcpy(frame.bits(), source.constBits(), std::size_t(source.sizeInBytes()));
         state.ResumeTiming();
         vistrel::BitmapView view = vistrel::ViewOfImage(frame);
-        if (objects) {
-            const vistrel::InspectionResult r = vistrel::InspectFrame(view, kBlur, threshold, vistrel::InspectionSettings{});
+        if (measured != kDetector) {
+            const vistrel::InspectionResult r = vistrel::InspectFrame(view, kBlur, threshold, settings);
             marked = r.marked;
             benchmark::DoNotOptimize(r.blemishes.data());
         } else {
@@ -88,15 +99,16 @@ void Run(benchmark::State& state, const QImage& source, int threshold, bool obje
 
 void BM_SampleLike(benchmark::State& state) {
     static const QImage image = SampleLike(1920, 1080);
-    Run(state, image, 2, state.range(0) != 0);
+    Run(state, image, 2, int(state.range(0)));
 }
-BENCHMARK(BM_SampleLike)->ArgName("objects")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// measured: 0 the bare detector, 1 the inspection counting by area, 2 with noise-aware counting
+BENCHMARK(BM_SampleLike)->ArgName("measured")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WorstCase(benchmark::State& state) {
     static const QImage image = WorstCase(1920, 1080);
-    Run(state, image, 0, state.range(0) != 0);
+    Run(state, image, 0, int(state.range(0)));
 }
-BENCHMARK(BM_WorstCase)->ArgName("objects")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorstCase)->ArgName("measured")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------------------------
 // A batch of 5-megapixel JPEG files (2592 x 1944), made once.
