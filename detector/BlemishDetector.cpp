@@ -193,10 +193,13 @@ long Detect(BitmapView frame, const DetectorParameters& parameters, const ZoneSe
     job.threshold = parameters.ThresholdValue;
     if (measurement) {
         // Finding the lens's image circle needs the whole gray picture before any mark.
-        // So does counting against each blemish's own surroundings.
-        if (zoneSettings->mode == ZoneMode::Auto || measurement->wantGrayPicture)
+        // Counting against each blemish's own surroundings needs it after the marks: the
+        // streams copy their rows into it on the way.
+        if (zoneSettings->mode == ZoneMode::Auto)
             job.gray = schedule.GrayPicture(frame);
-        measurement->gray = job.gray;
+        else if (measurement->wantGrayPicture)
+            job.grayCopy = schedule.GrayCopyBuffer();
+        measurement->gray = job.gray ? job.gray : job.grayCopy;
         job.zone = ResolveZone(*zoneSettings, job.gray, frame.width, frame.height, measurement->zoneNotFound);
         measurement->zone = job.zone;
         measurement->rows.resize(std::size_t(frame.height));
@@ -207,6 +210,7 @@ long Detect(BitmapView frame, const DetectorParameters& parameters, const ZoneSe
     job.levelGeometry = &levelGeometry;
 
     const MarkedRows found = schedule.MarkAllRows(job);
+    if (job.grayCopy) schedule.FinishGrayCopy(frame);
     // Now that no stream reads the frame any more, the marks are painted.
     if (measurement) {
         schedule.PaintRunsWhile(frame, measurement->rows, [&] {

@@ -174,6 +174,16 @@ const std::uint8_t* DetectorSchedule::GrayPicture(BitmapView frame) {
     return gray;
 }
 
+std::uint8_t* DetectorSchedule::GrayCopyBuffer() {
+    grayPicture_.resize(pixelCount_);
+    return grayPicture_.data();
+}
+
+void DetectorSchedule::FinishGrayCopy(BitmapView frame) {
+    const std::size_t width = std::size_t(frame.width);
+    for (int y : {0, frame.height - 1}) GrayRow(frame.row(y), frame.width, grayPicture_.data() + std::size_t(y) * width);
+}
+
 MarkedRows DetectorSchedule::MarkAllRows(const DetectorJob& job) {
     // Bands of slots no helper takes (more threads asked for than there are) are taken over.
     const int threadCount = threadCount_;

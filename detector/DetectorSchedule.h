@@ -51,6 +51,11 @@ public:
     // The gray levels of the whole frame, rows packed, worked out by the call's threads
     // into memory the schedule keeps until the next call.
     const std::uint8_t* GrayPicture(BitmapView frame);
+    // Memory for the frame's gray picture that the streams fill as they mark its rows
+    // (DetectorJob::grayCopy); FinishGrayCopy adds the rows no stream marks, the first and
+    // the last.
+    std::uint8_t* GrayCopyBuffer();
+    void FinishGrayCopy(BitmapView frame);
     // Marks rows 1 .. height - 2 of the job's frame. While measuring, the stream of slot t
     // labels its runs into measurement->labels[t].
     MarkedRows MarkAllRows(const DetectorJob& job);

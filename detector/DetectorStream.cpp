@@ -162,6 +162,7 @@ void DetectorStream::ComputeStrip(int s) {
 }
 
 void DetectorStream::MarkRow(int m) {
+    if (job_.grayCopy) std::memcpy(job_.grayCopy + std::size_t(m) * std::size_t(width_), GrayOf(m), std::size_t(width_));
     if (job_.measurement) job_.levelGeometry->AddRow(GrayOf(m), m, out_.levels);
     int begin = 1, end = width_ - 1;
     if (job_.zone) {

@@ -38,6 +38,10 @@ struct DetectorJob {
     // The whole gray picture when it was computed beforehand; null to compute each
     // row's gray levels from the frame as the stream needs them.
     const std::uint8_t* gray = nullptr;
+    // Without `gray`: where each marked row's gray levels are copied (rows packed), so
+    // that the whole gray picture is there afterwards without a pass of its own; null
+    // when it is not wanted.
+    std::uint8_t* grayCopy = nullptr;
     // Set while measuring: the zone to keep to, the runs of each row and the levels.
     MarkMeasurement* measurement = nullptr;
     std::optional<ZoneCircle> zone;
