@@ -106,6 +106,66 @@ int MedianOf(std::array<int, N>& values, int count) {
     return *middle;
 }
 
+// The background of a blemish in the rectangle: the median of the ring around it. When
+// the ring runs off the picture on a side, the rest of it lies further toward the middle
+// of the picture, on a vignetted field brighter, and its median would make the blemish
+// deeper than it is. Then the two sides across the other way are taken, each only as far
+// along as it reaches on both sides of the blemish's centre, so that they straddle it
+// evenly; in a corner, where neither pair is whole, the darker of the two sides left.
+// Returns -1 when no sample lies inside the picture.
+double BackgroundAround(const std::uint8_t* gray, int width, int height, int left, int top, int right, int bottom) {
+    std::array<int, kRingSamples> ring{};
+    const int samples = RingAround(gray, width, height, left, top, right, bottom, ring);
+    if (samples == 0) return -1;
+    const int size = std::max(right - left + 1, bottom - top + 1);
+    const int gap = 2 + size / 2;
+    const int x0 = left - gap, x1 = right + gap, y0 = top - gap, y1 = bottom + gap;
+    const bool topGone = y0 < 0, bottomGone = y1 >= height, leftGone = x0 < 0, rightGone = x1 >= width;
+    if (!topGone && !bottomGone && !leftGone && !rightGone) return MedianOf(ring, samples);
+
+    // A side from `from` to `to` along one axis, kept to the stretch that reaches as far
+    // on either side of `centre` inside 0..extent-1.
+    struct Stretch {
+        int first, last;
+    };
+    const auto even = [](int from, int to, int centre, int extent) {
+        const int half = std::min(centre - std::max(from, 0), std::min(to, extent - 1) - centre);
+        return Stretch{centre - half, centre + half};
+    };
+    const Stretch across = even(x0, x1, (left + right) / 2, width);
+    const Stretch down = even(y0, y1, (top + bottom) / 2, height);
+    std::array<int, kRingSamples> side{};
+    int count = 0;
+    const auto takeRow = [&](int y, const Stretch& s) {
+        const int stride = std::max(1, (2 * (s.last - s.first + 1) + kRingSamples - 1) / kRingSamples);
+        for (int x = s.first; x <= s.last && count < kRingSamples; x += stride)
+            side[std::size_t(count++)] = gray[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    };
+    const auto takeColumn = [&](int x, const Stretch& s) {
+        const int stride = std::max(1, (2 * (s.last - s.first + 1) + kRingSamples - 1) / kRingSamples);
+        for (int y = s.first; y <= s.last && count < kRingSamples; y += stride)
+            side[std::size_t(count++)] = gray[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    };
+    if (!topGone && !bottomGone && (leftGone || rightGone)) {
+        takeRow(y0, across), takeRow(y1, across);
+        return MedianOf(side, count);
+    }
+    if (!leftGone && !rightGone) {
+        takeColumn(x0, down), takeColumn(x1, down);
+        return MedianOf(side, count);
+    }
+    double darkest = 256;
+    for (int which = 0; which < 4; ++which) {
+        count = 0;
+        if (which == 0 && !topGone) takeRow(y0, across);
+        if (which == 1 && !bottomGone) takeRow(y1, across);
+        if (which == 2 && !leftGone) takeColumn(x0, down);
+        if (which == 3 && !rightGone) takeColumn(x1, down);
+        if (count > 0) darkest = std::min(darkest, double(MedianOf(side, count)));
+    }
+    return darkest <= 255 ? darkest : MedianOf(ring, samples);
+}
+
 bool InZone(const std::optional<ZoneCircle>& zone, int x, int y) {
     if (!zone) return true;
     const double dx = x + 0.5 - zone->cx, dy = y + 0.5 - zone->cy;
@@ -168,13 +228,11 @@ void CountBlemishes(std::vector<Blemish>& blemishes, const std::uint8_t* gray, i
                     darkestWide = std::min(darkestWide, BlockSum(gray, width, x, y, 2));
             }
         }
-        std::array<int, kRingSamples> ring{};
-        const int samples = RingAround(gray, width, height, left, top, right, bottom, ring);
-        if (samples == 0) {
+        const double background = BackgroundAround(gray, width, height, left, top, right, bottom);
+        if (background < 0) {
             b.counted = false;
             continue;
         }
-        const double background = MedianOf(ring, samples);
 
         const double peak = background - double(darkest);
         const double blockPeak = darkestBlock < 255 * 9 * 9 ? background - double(darkestBlock) / 9.0 : 0;

@@ -48,6 +48,43 @@ BitmapView View(std::vector<std::uint8_t>& pixels, int width, int height) {
     return BitmapView{pixels.data(), width, height, width * 4};
 }
 
+// On a vignetted field a blemish at the picture's edge is measured against the field
+// beside it, not against the brighter field further in, which the part of its ring left
+// inside the picture reaches: a uniform 10 levels deep everywhere.
+TEST(NoiseAwareCounting, ABlemishAtTheEdgeOfAVignettedFieldIsAsDeepAsInside) {
+    const int w = 240, h = 180;
+    // Vignetting: brightest in the middle, 60 levels darker in the corners, falling by
+    // about 0.6 levels a pixel at the edges.
+    const double cx = w / 2.0, cy = h / 2.0;
+    const auto level = [&](int x, int y) {
+        return 200.0 - 60.0 * ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy)) / (cx * cx + cy * cy);
+    };
+    struct Case {
+        const char* where;
+        int left, top, width, height;
+    } cases[] = {
+        {"inside", 60, 40, 4, 20},   {"left edge", 0, 78, 4, 24},        {"right edge", w - 4, 78, 4, 24},
+        {"top edge", 105, 0, 30, 3}, {"bottom edge", 105, h - 3, 30, 3}, {"a corner", 0, 0, 6, 6},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> gray(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inside = x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+                gray[std::size_t(y) * w + x] = std::uint8_t(std::lround(level(x, y) - (inside ? 10 : 0)));
+            }
+        std::vector<Blemish> blemishes(1);
+        Blemish& b = blemishes[0];
+        b.left = c.left, b.top = c.top, b.width = c.width, b.height = c.height;
+        b.area = long(c.width) * c.height;
+        CountBlemishes(blemishes, gray.data(), w, h, NoiseEstimate{1, 1, 1}, CountingSettings{}, 1, false);
+        // The darkest pixel lies at the region's outer end; the field beside it there is
+        // what it is measured against, within the field's fall across the region.
+        EXPECT_GE(b.contrast, 8) << c.where;
+        EXPECT_LE(b.contrast, c.where == std::string("a corner") ? 16 : 14) << c.where;
+    }
+}
+
 TEST(NoiseEstimate, FindsTheDeviationOfNormalNoiseAtEveryLevel) {
     for (double sigma : {2.0, 4.0, 8.0}) {
         std::vector<std::uint8_t> field = NoisyField(400, 300, 128, sigma, 5);
