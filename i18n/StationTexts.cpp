@@ -41,6 +41,23 @@ QString StationTextOf(StationText text, int language) {
          "are confirmed.",
          "自動儲存已停止：結果資料夾「%1」所在磁碟的可用空間不足 %2 MB。仍可手動儲存結果；確認檢測設定後，自動儲存會重新開始。",
          "自动保存已停止：结果文件夹“%1”所在磁盘的可用空间不足 %2 MB。仍可手动保存结果；确认检测设置后，自动保存会重新开始。"},
+        // The results database.
+        {"Database", "資料庫", "数据库"},
+        {"Empty: results.sqlite in the results folder; or postgresql://host/database?user=name",
+         "空白：結果資料夾中的 results.sqlite；或 postgresql://主機/資料庫?user=名稱",
+         "空白：结果文件夹中的 results.sqlite；或 postgresql://主机/数据库?user=名称"},
+        {"The results database \"%1\" cannot be reached: %2\n"
+         "Results are still saved as files, and are kept in \"%3\" until the database takes them.",
+         "無法連線結果資料庫「%1」：%2\n結果仍會儲存為檔案，並暫存於「%3」，直到資料庫可以接收。",
+         "无法连接结果数据库“%1”：%2\n结果仍会保存为文件，并暂存于“%3”，直到数据库可以接收。"},
+        {"The results database \"%1\" can be reached again; the results kept meanwhile are in it now.",
+         "結果資料庫「%1」已恢復連線；期間暫存的結果已存入資料庫。",
+         "结果数据库“%1”已恢复连接；期间暂存的结果已存入数据库。"},
+        {"A result could not be put into the results database nor kept for it. %1",
+         "有一筆結果無法存入結果資料庫，也無法暫存。%1",
+         "有一条结果无法存入结果数据库，也无法暂存。%1"},
+        {"Results database password", "結果資料庫密碼", "结果数据库密码"},
+        {"Password for the results database \"%1\":", "結果資料庫「%1」的密碼：", "结果数据库“%1”的密码："},
     }};
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }

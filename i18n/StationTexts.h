@@ -35,6 +35,14 @@ enum class StationText {
     SaveResultTitle,
     SerialPrompt,
     AutoSaveStoppedDiskLow,  // %1 the results folder, %2 the margin in MiB
+    // The results database.
+    Database,
+    DatabaseHint,
+    DatabaseAway,      // %1 the database, %2 the reason, %3 the folder results wait in
+    DatabaseBack,      // %1 the database
+    DatabaseNotKept,   // %1 the reason
+    DatabasePasswordTitle,
+    DatabasePasswordPrompt,  // %1 the database
     Count
 };
 

@@ -36,6 +36,7 @@ private:
     QSpinBox *minArea_, *maxCentre_, *maxOuter_, *maxArea_;
     QDoubleSpinBox *levelMin_, *levelMax_, *maxClipped_;
     QLineEdit *folder_, *station_, *operator_;
+    QLineEdit* database_;
     QCheckBox* saveEveryFailure_;
 };
 

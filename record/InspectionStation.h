@@ -18,6 +18,7 @@ class QWidget;
 namespace vistrel {
 
 class ProfileDocument;
+class StationDatabase;
 class TForm2;  // kept name: the detection view
 
 // Where the picture under inspection comes from, for the record.
@@ -58,6 +59,8 @@ public:
 
     // The record last saved (for the operator's information and for tests).
     const std::optional<SavedResult>& LastSaved() const { return lastSaved_; }
+    // Where saved results go besides their files.
+    StationDatabase& Database() { return *database_; }
 
 private:
     // Follows the verdicts of the view; saves on each turn to FAIL when asked to
@@ -73,6 +76,7 @@ private:
     std::function<PictureSource()> source_;
     StationSettings settings_;
     std::optional<SavedResult> lastSaved_;
+    StationDatabase* database_;  // a child of this object
     AutoSavePolicy autoSave_;
     AutoSaveSources autoSaveSources_ = SystemAutoSaveSources();
     // Automatic saving stopped after a failed save or on a nearly full disk (reported

@@ -22,6 +22,8 @@ public:
     int openDialogCount = 0;
     QStringList textProposals;                     // the proposal of each text asked for
     std::deque<std::optional<QString>> textAnswers;  // empty: cancelled
+    QStringList passwordLabels;                        // the label of each password asked for
+    std::deque<std::optional<QString>> passwordAnswers;  // empty: cancelled
 
     void ShowError(const QString& text) override { errors << text; }
     void ShowMessage(const QString& text) override { messages << text; }
@@ -47,6 +49,15 @@ public:
         if (!textAnswers.empty()) {
             answer.swap(textAnswers.front());
             textAnswers.pop_front();
+        }
+        return answer;
+    }
+    std::optional<QString> AskPassword(QWidget*, const QString&, const QString& label) override {
+        passwordLabels << label;
+        std::optional<QString> answer;
+        if (!passwordAnswers.empty()) {
+            answer.swap(passwordAnswers.front());
+            passwordAnswers.pop_front();
         }
         return answer;
     }
