@@ -66,7 +66,9 @@ std::optional<DatabaseTarget> ParseDatabaseTarget(const QString& text, const QSt
     target.user = url.userName(QUrl::FullyDecoded);
     QStringList options;
     for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
-        if (!PlainKey(key) || !PlainValue(value)) {
+        // host, port, user and dbname go to Qt's own fields, which it quotes for libpq.
+        const bool ownField = key == "host" || key == "port" || key == "user" || key == "dbname";
+        if (!PlainKey(key) || (!ownField && !PlainValue(value)) || value.isEmpty()) {
             error = QStringLiteral("\"%1\": the parameter \"%2=%3\" cannot be used.").arg(trimmed, key, value);
             return std::nullopt;
         }

@@ -26,6 +26,21 @@ std::optional<double> OptionalDouble(const QVariant& value) {
 
 QString ErrorOf(const QSqlQuery& query) { return query.lastError().text(); }
 
+// A text column: Qt binds a null QString as NULL, and the columns are NOT NULL.
+QVariant Text(const QString& text) { return text.isNull() ? QVariant(QString("")) : QVariant(text); }
+
+// The database refuses the row itself (a constraint, a value out of range), which no
+// retry would change, rather than being unable to take it now.
+bool RowRefused(const QSqlError& error, bool postgres) {
+    const QString code = error.nativeErrorCode();
+    if (postgres) return code.startsWith("22") || code.startsWith("23");
+    // SQLite's primary code is the low byte of an extended one: 19 SQLITE_CONSTRAINT,
+    // 18 SQLITE_TOOBIG, 20 SQLITE_MISMATCH.
+    bool ok = false;
+    const int primary = code.toInt(&ok) & 0xff;
+    return ok && (primary == 18 || primary == 19 || primary == 20);
+}
+
 constexpr const char* kInsertInspection =
     "INSERT INTO inspections (id, saved_at, saved_utc, station, operator, serial, source, verdict, counted,"
     " largest, noise, width, height, zone_cx, zone_cy, zone_radius, program_version, settings, picture_path,"
@@ -65,12 +80,18 @@ void ResultsDatabase::Close() {
 
 QString ResultsDatabase::Failed(const QString& what, const QString& why) {
     passwordRefused_ = target_.kind == DatabaseTarget::Kind::Postgres && why.contains("password", Qt::CaseInsensitive);
-    Close();
     return QStringLiteral("%1 \"%2\": %3").arg(what, target_.Describe(), why.trimmed());
 }
 
 QString ResultsDatabase::Open() {
     if (IsOpen()) return {};
+    const QString why = Connect();
+    // Dropped (after its queries are gone): the next attempt starts on a new connection.
+    if (!why.isEmpty()) Close();
+    return why;
+}
+
+QString ResultsDatabase::Connect() {
     const bool sqlite = target_.kind == DatabaseTarget::Kind::Sqlite;
     if (!QSqlDatabase::contains(connectionName_))
         QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", connectionName_);
@@ -117,6 +138,12 @@ QString ResultsDatabase::Open() {
 
 ResultsDatabase::SaveOutcome ResultsDatabase::Save(const InspectionRow& row, QString& error) {
     if (error = Open(); !error.isEmpty()) return SaveOutcome::Failed;
+    const SaveOutcome outcome = SaveInTransaction(row, error);
+    if (outcome == SaveOutcome::Failed || outcome == SaveOutcome::Refused) Close();
+    return outcome;
+}
+
+ResultsDatabase::SaveOutcome ResultsDatabase::SaveInTransaction(const InspectionRow& row, QString& error) {
     QSqlDatabase db = Connection();
     const bool postgres = target_.kind == DatabaseTarget::Kind::Postgres;
     QSqlQuery query(db);
@@ -128,17 +155,18 @@ ResultsDatabase::SaveOutcome ResultsDatabase::Save(const InspectionRow& row, QSt
     }
     auto fail = [&](const QSqlQuery& failed) {
         const QString why = ErrorOf(failed);
+        const bool refused = RowRefused(failed.lastError(), postgres);
         QSqlQuery(db).exec("ROLLBACK");
-        error = Failed("Cannot save into the results database", why);
-        return SaveOutcome::Failed;
+        error = Failed(refused ? "The results database refuses the result" : "Cannot save into the results database", why);
+        return refused ? SaveOutcome::Refused : SaveOutcome::Failed;
     };
     if (!query.prepare(kInsertInspection)) return fail(query);
     for (const QVariant& value :
-         {QVariant(row.id), QVariant(row.savedAt), QVariant(row.savedUtc), QVariant(row.station),
-          QVariant(row.operatorName), QVariant(row.serial), QVariant(row.source), QVariant(row.verdict),
-          QVariant(row.counted), QVariant(row.largest), QVariant(row.noise), QVariant(row.width),
-          QVariant(row.height), Nullable(row.zoneCx), Nullable(row.zoneCy), Nullable(row.zoneRadius),
-          QVariant(row.programVersion), QVariant(row.settings), QVariant(row.picturePath), QVariant(row.recordPath)})
+         {Text(row.id), Text(row.savedAt), QVariant(row.savedUtc), Text(row.station), Text(row.operatorName),
+          Text(row.serial), Text(row.source), Text(row.verdict), QVariant(row.counted), QVariant(row.largest),
+          QVariant(row.noise), QVariant(row.width), QVariant(row.height), Nullable(row.zoneCx), Nullable(row.zoneCy),
+          Nullable(row.zoneRadius), Text(row.programVersion), Text(row.settings), Text(row.picturePath),
+          Text(row.recordPath)})
         query.addBindValue(value);
     if (!query.exec()) return fail(query);
     if (query.numRowsAffected() == 0) {
@@ -149,9 +177,9 @@ ResultsDatabase::SaveOutcome ResultsDatabase::Save(const InspectionRow& row, QSt
     QSqlQuery blemish(db);
     if (!blemish.prepare(kInsertBlemish)) return fail(blemish);
     for (const BlemishRow& b : row.blemishes) {
-        for (const QVariant& value : {QVariant(row.id), QVariant(b.n), QVariant(b.x), QVariant(b.y), QVariant(b.fx),
+        for (const QVariant& value : {Text(row.id), QVariant(b.n), QVariant(b.x), QVariant(b.y), QVariant(b.fx),
                                       QVariant(b.fy), QVariant(b.area), QVariant(b.contrast),
-                                      QVariant(b.depthPercent), QVariant(b.region), QVariant(b.polarity)})
+                                      QVariant(b.depthPercent), Text(b.region), Text(b.polarity)})
             blemish.addBindValue(value);
         if (!blemish.exec()) return fail(blemish);
     }

@@ -46,9 +46,11 @@ public:
     // Drops the connection; the next Open or Save connects again.
     void Close();
 
-    enum class SaveOutcome { Saved, AlreadyThere, Failed };
-    // Saves `row` in one transaction; on Failed, `error` says why and nothing was saved
-    // (the connection is dropped, so the next save connects again).
+    // Failed: the database cannot take it now (down, locked, full); Refused: it never
+    // will (a constraint or a value it cannot hold), so it must not hold up others.
+    enum class SaveOutcome { Saved, AlreadyThere, Failed, Refused };
+    // Saves `row` in one transaction; on Failed or Refused, `error` says why and nothing
+    // was saved (the connection is dropped, so the next save connects again).
     SaveOutcome Save(const InspectionRow& row, QString& error);
 
     // The row of `id` with its blemishes as saved, or nothing (with `error` when the
@@ -59,6 +61,8 @@ public:
     QSqlDatabase Connection() const;
 
 private:
+    QString Connect();
+    SaveOutcome SaveInTransaction(const InspectionRow& row, QString& error);
     QString Failed(const QString& what, const QString& why);
 
     DatabaseTarget target_;

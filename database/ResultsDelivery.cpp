@@ -22,14 +22,15 @@ QStringList ResultsDelivery::PendingFiles() const {
     return files;
 }
 
-QString ResultsDelivery::Queue(const InspectionRow& row) {
+QString ResultsDelivery::Queue(const InspectionRow& row, const QString& suffix) {
     if (!QDir().mkpath(pendingFolder_))
         return QStringLiteral("Cannot create the folder \"%1\".").arg(QDir::toNativeSeparators(pendingFolder_));
     QString stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmsszzz");
     if (stamp < lastStamp_) stamp = lastStamp_;  // the clock was set back: keep the order
     if (stamp != lastStamp_) sequence_ = 0;
     lastStamp_ = stamp;
-    const QString name = QStringLiteral("%1-%2-%3.json").arg(stamp).arg(sequence_++, 6, 10, QChar('0')).arg(row.id);
+    const QString name =
+        QStringLiteral("%1-%2-%3.json%4").arg(stamp).arg(sequence_++, 6, 10, QChar('0')).arg(row.id, suffix);
     return WriteFileWhole(QDir(pendingFolder_).filePath(name), InspectionRowJson(row));
 }
 
@@ -56,9 +57,16 @@ void ResultsDelivery::SendQueue(DeliveryReport& report) {
             continue;
         }
         QString error;
-        if (database_.Save(*row, error) == ResultsDatabase::SaveOutcome::Failed) {
+        const ResultsDatabase::SaveOutcome outcome = database_.Save(*row, error);
+        if (outcome == ResultsDatabase::SaveOutcome::Failed) {
             Failed(report, error);
             return;
+        }
+        if (outcome == ResultsDatabase::SaveOutcome::Refused) {
+            // Kept aside for a person to look at; the others go on.
+            QFile::rename(file, file + ".refused");
+            report.lost = error;
+            continue;
         }
         // Committed, or there already: only now the file may go.
         QFile::remove(file);
@@ -91,7 +99,18 @@ DeliveryReport ResultsDelivery::Deliver(const InspectionRow& row) {
     const bool waiting = !PendingFiles().isEmpty();
     if (!waiting && !Pausing()) {
         QString error;
-        if (database_.Save(row, error) != ResultsDatabase::SaveOutcome::Failed) {
+        const ResultsDatabase::SaveOutcome outcome = database_.Save(row, error);
+        if (outcome == ResultsDatabase::SaveOutcome::Refused) {
+            // Kept aside for a person to look at, as a waiting result would be.
+            if (Queue(row, ".refused").isEmpty())
+                report.lost = error + QStringLiteral(" It is kept in \"%1\".").arg(pendingFolder_);
+            else
+                report.lost = error;
+            report.reachable = reachable_ = true;
+            report.pending = int(PendingFiles().size());
+            return report;
+        }
+        if (outcome != ResultsDatabase::SaveOutcome::Failed) {
             reachable_ = true;
             sinceFailure_.invalidate();
             report.delivered = 1;

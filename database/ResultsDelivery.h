@@ -9,7 +9,9 @@
 // Every later delivery first sends what waits there, oldest first, and a new result
 // joins the end of the queue while anything waits. A file is removed only after its row
 // was committed or found there already (the ids make a resend harmless), so a crash at
-// any moment loses nothing and doubles nothing. Several processes may share one pending
+// any moment loses nothing and doubles nothing. A result the database refuses for good
+// (a constraint it breaks) is set aside as "<name>.refused", so that it holds up no other;
+// a file that is not a result at all as "<name>.unreadable". Several processes may share one pending
 // folder. After a failure the database is left alone for a pause (results go straight
 // to the queue meanwhile), so that a station does not wait for an absent database at
 // every save.
@@ -27,7 +29,7 @@ struct DeliveryReport {
     int delivered = 0;      // rows committed (or found there) by this call
     int pending = 0;        // results still waiting in the folder
     QString error;          // why the database could not take them (empty when it could)
-    QString lost;           // a result that could neither be saved nor kept (empty: none)
+    QString lost;           // a result that could not be saved and was refused or could not be kept
 };
 
 class ResultsDelivery {
@@ -50,7 +52,8 @@ public:
 
 private:
     bool Pausing() const;
-    QString Queue(const InspectionRow& row);
+    // Writes `row` into the folder (a `suffix` keeps it out of the queue).
+    QString Queue(const InspectionRow& row, const QString& suffix = QString());
     // Sends the waiting files in order until one fails.
     void SendQueue(DeliveryReport& report);
     void Failed(DeliveryReport& report, const QString& error);

@@ -59,7 +59,8 @@ const char* const kInspectUsage =
     "  -h, --help          show this text\n"
     "\n"
     "Exit status: 0 when every picture passes, 3 when any fails or is invalid, 1 when any\n"
-    "picture could not be read or an output could not be written (1 wins over 3), 2 for\n"
+    "picture could not be read or an output could not be written (results left waiting\n"
+    "for the database included; 1 wins over 3), 2 for\n"
     "wrong arguments and for an output that would replace an input (refused before any\n"
     "work).\n";
 
@@ -141,6 +142,9 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
          }},
         {"--output", [&](const QString& v) { return !v.isEmpty() && (o.outputFolder = v, true); }},
         {"--report", [&](const QString& v) { return !v.isEmpty() && (o.reportPath = v, true); }},
+        {"--db", [&](const QString& v) { return !v.trimmed().isEmpty() && (o.database = v, true); }},
+        {"--station", [&](const QString& v) { return o.station = v, true; }},
+        {"--operator", [&](const QString& v) { return o.operatorName = v, true; }},
         {"--jobs", [&](const QString& v) { return ParseNumber(v, o.jobs) && o.jobs >= 1 && o.jobs <= 256; }},
         {"--max-pixels", [&](const QString& v) { return ParseNumber(v, o.maxPixels) && o.maxPixels >= 1; }},
     };
