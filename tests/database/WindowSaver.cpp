@@ -1,10 +1,10 @@
 // A station saving results the way the window does (InspectionStation::Save: the files
 // by SaveResult, then the row by StationDatabase), without the window, for tests that
 // run several savers at once or kill one in the middle.
-//   window_saver RESULTS_FOLDER DATABASE COUNT [STATION]
-// COUNT 0 saves until killed. Prints "saved N" after each save. Exit status 0 when every
+//   window_saver RESULTS_FOLDER DATABASE COUNT [STATION [SPOTS]]
+// COUNT 0 saves until killed. SPOTS: dark spots in the picture, each a blemish (default 2). Prints "saved N" after each save. Exit status 0 when every
 // result is in the database at the end, 1 when some wait in results-pending, 2 on error.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
@@ -19,7 +19,7 @@
 using namespace vistrel;
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: window_saver RESULTS_FOLDER DATABASE COUNT [STATION]\n");
         return 2;
@@ -33,15 +33,20 @@ int main(int argc, char** argv) {
     StationDatabase database(nullptr);
     database.Use(records);
 
-    // A light picture with two dark spots: two counted blemishes.
-    QImage frame(64, 48, QImage::Format_RGB32);
+    // A light picture with dark spots, each a counted blemish.
+    const int spots = argc > 5 ? std::atoi(argv[5]) : 2;
+    QImage frame(spots > 2 ? 160 : 64, spots > 2 ? 120 : 48, QImage::Format_RGB32);
     frame.fill(QColor(200, 200, 200));
     {
         QPainter painter(&frame);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(40, 40, 40));
-        painter.drawEllipse(QPoint(16, 16), 3, 3);
-        painter.drawEllipse(QPoint(44, 30), 2, 2);
+        if (spots == 2) {
+            painter.drawEllipse(QPoint(16, 16), 3, 3);
+            painter.drawEllipse(QPoint(44, 30), 2, 2);
+        } else {
+            for (int i = 0; i < spots; ++i) painter.drawEllipse(QPoint(10 + 16 * (i % 9), 10 + 16 * (i / 9)), 2, 2);
+        }
     }
     InspectionSettings settings;
     for (long n = 0; count == 0 || n < count; ++n) {
