@@ -45,7 +45,9 @@ void StationDatabase::Use(const RecordSettings& records) {
     delivery_.reset();
     database_.reset();
     passwordAsked_ = false;
-    // Connected at the first save, so that settings alone never wait for a server.
+    // Connected at the first save, so that settings alone never wait for a server; results
+    // left waiting by an earlier session are sent by the timer.
+    if (!QDir(PendingResultsFolder(folder)).entryList({"*.json"}, QDir::Files).isEmpty()) retry_.start();
 }
 
 void StationDatabase::Connect() {
@@ -85,6 +87,7 @@ void StationDatabase::Deliver(const InspectionRow& row) {
 }
 
 void StationDatabase::Retry() {
+    Connect();
     if (!delivery_ || !targetProblem_.isEmpty()) return;
     DeliveryReport report = delivery_->SendPending(true);
     Tell(report);

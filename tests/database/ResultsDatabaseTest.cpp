@@ -12,7 +12,9 @@
 #include "DatabaseTestSupport.h"
 #include "QtPrint.h"
 #include "ResultsDelivery.h"
+#include "RecordingDialogs.h"
 #include "ResultsSchema.h"
+#include "StationDatabase.h"
 
 using namespace vistrel;
 using namespace vistrel::testing;
@@ -223,6 +225,32 @@ TEST(PostgresResultsTest, ThePasswordComesFromThePasswordFileOrFromMemory) {
         EXPECT_EQ(database.Save(RowWithBlemishes(1), error), ResultsDatabase::SaveOutcome::Saved) << error.toStdString();
         EXPECT_FALSE(database.PasswordRefused());
     }
+    if (oldPassFile.isNull()) qunsetenv("PGPASSFILE");
+    else qputenv("PGPASSFILE", oldPassFile);
+}
+
+TEST(PostgresResultsTest, TheWindowAsksForAMissingPasswordOnceAndKeepsItForTheSession) {
+    DatabaseBackend backend(Backend::Postgres);
+    ASSERT_EQ(backend.Server()->Sql("CREATE USER station PASSWORD 'lens-line'; ALTER DATABASE results OWNER TO station"),
+              "");
+    QTemporaryDir home;
+    const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", home.filePath("none").toLocal8Bit());
+    RecordingDialogs dialogs;
+    dialogs.passwordAnswers = {QString("lens-line")};
+    StationDatabase station(nullptr);
+    station.SetRetryPauseMs(0);
+    RecordSettings records;
+    records.folder = backend.Folder();
+    records.database = backend.Server()->Url("results", "station");
+    station.Use(records);
+    station.Deliver(RowWithBlemishes(2));
+    station.Deliver(RowWithBlemishes(1));
+    EXPECT_EQ(dialogs.passwordLabels.size(), 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(station.Pending(), 0);
+    QSqlDatabase reader = backend.Reader();
+    EXPECT_EQ(Scalar(reader, "SELECT count(*) FROM inspections"), 2);
     if (oldPassFile.isNull()) qunsetenv("PGPASSFILE");
     else qputenv("PGPASSFILE", oldPassFile);
 }
