@@ -53,9 +53,9 @@ QString StationTextOf(StationText text, int language) {
         {"The results database \"%1\" can be reached again; the results kept meanwhile are in it now.",
          "結果資料庫「%1」已恢復連線；期間暫存的結果已存入資料庫。",
          "结果数据库“%1”已恢复连接；期间暂存的结果已存入数据库。"},
-        {"A result could not be put into the results database nor kept for it. %1",
-         "有一筆結果無法存入結果資料庫，也無法暫存。%1",
-         "有一条结果无法存入结果数据库，也无法暂存。%1"},
+        {"A result could not be put into the results database. %1",
+         "有一筆結果無法存入結果資料庫。%1",
+         "有一条结果无法存入结果数据库。%1"},
         {"Results database password", "結果資料庫密碼", "结果数据库密码"},
         {"Password for the results database \"%1\":", "結果資料庫「%1」的密碼：", "结果数据库“%1”的密码："},
     }};
