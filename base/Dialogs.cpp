@@ -88,4 +88,11 @@ std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title,
     return text;
 }
 
+std::optional<QString> QtDialogs::AskPassword(QWidget* parent, const QString& title, const QString& label) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
 }  // namespace vistrel

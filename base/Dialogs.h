@@ -41,6 +41,9 @@ public:
     // returns the text, or nothing when cancelled.
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                            const QString& proposal) = 0;
+    // A password asked for in a modal box with OK and Cancel, typed unseen: returns it,
+    // or nothing when cancelled.
+    virtual std::optional<QString> AskPassword(QWidget* parent, const QString& title, const QString& label) = 0;
 };
 
 // The dialogs in force: Qt's unless a test installed others.
@@ -62,6 +65,7 @@ public:
                                     const QStringList& nameFilters, const QString& defaultSuffix) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& proposal) override;
+    std::optional<QString> AskPassword(QWidget* parent, const QString& title, const QString& label) override;
 };
 
 }  // namespace vistrel

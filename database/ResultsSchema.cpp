@@ -81,6 +81,9 @@ QString EnsureResultsSchema(QSqlDatabase& db) {
     };
     if (postgres && !query.exec("SELECT pg_advisory_xact_lock(7061737)"))
         return rollback(Failed(query, "Unable to lock the schema"));
+    // The server's notice that the schema table is there already is no news.
+    if (postgres && !query.exec("SET LOCAL client_min_messages = warning"))
+        return rollback(Failed(query, "Unable to start the schema check"));
     if (!query.exec("CREATE TABLE IF NOT EXISTS vistrel_schema (version INTEGER NOT NULL)"))
         return rollback(Failed(query, "Unable to create the schema table"));
     if (!query.exec("SELECT version FROM vistrel_schema"))

@@ -64,6 +64,23 @@ QString StationTextOf(StationText text, int language) {
          "Default Value while it is selected. Select another pair and load the profile again to take them.",
          "設定檔的檢測設定已套用, 但其模糊程度 %1 與閥值 %2 未套用: 選取預設值時滑桿固定. 請選取其他組參數後再次載入設定檔",
          "配置文件的检测设置已套用, 但其模糊程度 %1 与阀值 %2 未套用: 选取预设值时滑杆固定. 请选取其他组参数后再次载入配置文件"},
+        // The results database.
+        {"Database", "資料庫", "数据库"},
+        {"Empty: results.sqlite in the results folder; or postgresql://host/database?user=name",
+         "空白：結果資料夾中的 results.sqlite；或 postgresql://主機/資料庫?user=名稱",
+         "空白：结果文件夹中的 results.sqlite；或 postgresql://主机/数据库?user=名称"},
+        {"The results database \"%1\" cannot be reached: %2\n"
+         "Results are still saved as files, and are kept in \"%3\" until the database takes them.",
+         "無法連線結果資料庫「%1」：%2\n結果仍會儲存為檔案，並暫存於「%3」，直到資料庫可以接收。",
+         "无法连接结果数据库“%1”：%2\n结果仍会保存为文件，并暂存于“%3”，直到数据库可以接收。"},
+        {"The results database \"%1\" can be reached again; the results kept meanwhile are in it now.",
+         "結果資料庫「%1」已恢復連線；期間暫存的結果已存入資料庫。",
+         "结果数据库“%1”已恢复连接；期间暂存的结果已存入数据库。"},
+        {"A result could not be put into the results database. %1",
+         "有一筆結果無法存入結果資料庫。%1",
+         "有一条结果无法存入结果数据库。%1"},
+        {"Results database password", "結果資料庫密碼", "结果数据库密码"},
+        {"Password for the results database \"%1\":", "結果資料庫「%1」的密碼：", "结果数据库“%1”的密码："},
     }};
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }

@@ -54,6 +54,14 @@ enum class StationText {
     ProfileNotLoaded,
     ProfileNotSaved,
     SlidersHeld,
+    // The results database.
+    Database,
+    DatabaseHint,
+    DatabaseAway,      // %1 the database, %2 the reason, %3 the folder results wait in
+    DatabaseBack,      // %1 the database
+    DatabaseNotKept,   // %1 why a result is not in it (refused, or could not be kept)
+    DatabasePasswordTitle,
+    DatabasePasswordPrompt,  // %1 the database
     Count
 };
 

@@ -1,6 +1,7 @@
 #include "InspectionSettingsDialog.h"
 
 #include "CaptionTables.h"
+#include "DatabaseTarget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,6 +167,10 @@ InspectionSettingsDialog::InspectionSettingsDialog(const StationSettings& s, QWi
     records->addRow(T(StationText::Station), station_);
     records->addRow(T(StationText::Operator), operator_);
     records->addRow(saveEveryFailure_);
+    database_ = new QLineEdit(s.records.database, recordsGroup);
+    database_->setObjectName("Database");
+    database_->setPlaceholderText(T(StationText::DatabaseHint));
+    records->addRow(T(StationText::Database), database_);
     right->addWidget(recordsGroup);
 
     left->addStretch(1);
@@ -210,11 +215,16 @@ StationSettings InspectionSettingsDialog::Settings() const {
     s.records.station = station_->text().trimmed();
     s.records.operatorName = operator_->text().trimmed();
     s.records.saveEveryFailure = saveEveryFailure_->isChecked();
+    s.records.database = database_->text().trimmed();
     return s;
 }
 
 QString InspectionSettingsDialog::Problem() const {
-    return QString::fromUtf8(CheckInspectionSettings(Settings().inspection));
+    const StationSettings s = Settings();
+    // A database URL that cannot be used (a password in it included) is not kept.
+    QString databaseProblem;
+    if (!ParseDatabaseTarget(s.records.database, ResultsFolder(s.records), databaseProblem)) return databaseProblem;
+    return QString::fromUtf8(CheckInspectionSettings(s.inspection));
 }
 
 void InspectionSettingsDialog::accept() {

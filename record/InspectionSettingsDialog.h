@@ -43,6 +43,7 @@ private:
     QDoubleSpinBox *levelMin_, *levelMax_, *maxClipped_;
     QComboBox* paint_;
     QLineEdit *folder_, *station_, *operator_;
+    QLineEdit* database_;
     QCheckBox* saveEveryFailure_;
 };
 

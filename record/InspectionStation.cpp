@@ -16,6 +16,7 @@
 #include "InspectionSettingsDialog.h"
 #include "ParameterPanel.h"
 #include "PictureLoader.h"
+#include "StationDatabase.h"
 #include "StationSettingsFile.h"
 #include "CaptionTables.h"
 #include "StationTexts.h"
@@ -24,7 +25,8 @@
 namespace vistrel {
 
 InspectionStation::InspectionStation(TForm2& view, QWidget* window, std::function<PictureSource()> source)
-    : QObject(window), view_(view), window_(window), source_(std::move(source)) {
+    : QObject(window), view_(view), window_(window), source_(std::move(source)), database_(new StationDatabase(window)) {
+    database_->setParent(this);
     connect(&view_, &TForm2::Inspected, this, &InspectionStation::Inspected);
     connect(&view_, &TForm2::InspectionStopped, this, [this] { autoSave_.Stopped(); });
 }
@@ -59,6 +61,7 @@ void InspectionStation::Store(ProfileDocument& document) const {
 void InspectionStation::Apply(const StationSettings& settings) {
     settings_ = settings;
     autoSaveStopped_ = false;
+    database_->Use(settings_.records);
     view_.SetInspectionSettings(settings_.inspection);
     view_.SetMarkPainting(settings_.view.paint);
     view_.update();
@@ -126,6 +129,7 @@ bool InspectionStation::Save(const QString& serial) {
                                                 unmarked.bytesPerLine()),
                                 result.blemishes);
     }
+    const QString id = NewResultId();  // the result's own from now on: a resend cannot double it
     const PictureSource source = source_ ? source_() : PictureSource{};
     RecordContext context;
     context.serial = serial;
@@ -142,6 +146,9 @@ bool InspectionStation::Save(const QString& serial) {
     try {
         lastSaved_ = SaveResult(folder, frame, result, context);
         if (!lastSaved_->repair.isEmpty()) AppDialogs().ShowMessage(lastSaved_->repair);
+        // The files first: the database is told about a record that is complete.
+        database_->Use(settings_.records);
+        database_->Deliver(RecordedRow(id, result, context, *lastSaved_));
         return true;
     } catch (const RecordError& e) {
         AppDialogs().ShowError(QStringLiteral("The result could not be saved in \"%1\".\n%2")

@@ -20,6 +20,7 @@ namespace vistrel {
 
 class ParameterPanel;
 class ProfileDocument;
+class StationDatabase;
 class TForm2;  // kept name: the detection view
 
 // Where the picture under inspection comes from, for the record.
@@ -68,6 +69,8 @@ public:
 
     // The record last saved (for the operator's information and for tests).
     const std::optional<SavedResult>& LastSaved() const { return lastSaved_; }
+    // Where saved results go besides their files.
+    StationDatabase& Database() { return *database_; }
 
 private:
     // Follows the verdicts of the view; saves on each turn to FAIL when asked to
@@ -83,6 +86,7 @@ private:
     std::function<PictureSource()> source_;
     StationSettings settings_;
     std::optional<SavedResult> lastSaved_;
+    StationDatabase* database_;  // a child of this object
     AutoSavePolicy autoSave_;
     AutoSaveSources autoSaveSources_ = SystemAutoSaveSources();
     // Automatic saving stopped after a failed save or on a nearly full disk (reported

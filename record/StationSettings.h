@@ -16,6 +16,9 @@ struct RecordSettings {
     QString operatorName;
     bool saveEveryFailure = false;  // save a result each time the verdict turns to FAIL
     QString lastSerial;          // the serial number entered last
+    // The results database: empty for results.sqlite in the results folder, another
+    // SQLite file, or a postgresql:// URL (DatabaseTarget.h).
+    QString database;
 };
 
 // How the view shows the inspection.

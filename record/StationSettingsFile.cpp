@@ -70,6 +70,7 @@ StationSettings ReadStationSettings(const QString& settingsPath) {
     ReadNumber(file, kRecords, "SaveEveryFailure", saveEveryFailure);
     r.saveEveryFailure = saveEveryFailure == 1;
     r.lastSerial = ReadText(file, kRecords, "LastSerial", r.lastSerial);
+    r.database = ReadText(file, kRecords, "Database", r.database);
     return s;
 }
 
@@ -81,6 +82,9 @@ void WriteStationSettings(ProfileDocument& document, const StationSettings& s) {
     document.SetValue(kRecords, "Operator", OneLine(r.operatorName));
     document.SetValue(kRecords, "SaveEveryFailure", r.saveEveryFailure ? "1" : "0");
     document.SetValue(kRecords, "LastSerial", OneLine(r.lastSerial));
+    // Written once set, so that a file of default settings stays as it was.
+    if (!r.database.trimmed().isEmpty() || document.Value(kRecords, "Database"))
+        document.SetValue(kRecords, "Database", OneLine(r.database));
 }
 
 }  // namespace vistrel

@@ -66,7 +66,8 @@ const char* const kInspectUsage =
     "  -h, --help          show this text\n"
     "\n"
     "Exit status: 0 when every picture passes, 3 when any fails or is invalid, 1 when any\n"
-    "picture could not be read or an output could not be written (1 wins over 3), 2 for\n"
+    "picture could not be read or an output could not be written (results left waiting\n"
+    "for the database included; 1 wins over 3), 2 for\n"
     "wrong arguments and for an output that would replace an input (refused before any\n"
     "work).\n";
 
@@ -169,6 +170,9 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
     };
     table.valued["--output"] = [&](const QString& v, std::string&) { return !v.isEmpty() && (o.outputFolder = v, true); };
     table.valued["--report"] = [&](const QString& v, std::string&) { return !v.isEmpty() && (o.reportPath = v, true); };
+    table.valued["--db"] = [&](const QString& v, std::string&) { return !v.trimmed().isEmpty() && (o.database = v, true); };
+    table.valued["--station"] = [&](const QString& v, std::string&) { return o.station = v, true; };
+    table.valued["--operator"] = [&](const QString& v, std::string&) { return o.operatorName = v, true; };
     AddRunOptions(table, o);
     table.shortNames["-o"] = "--output";
     table.operand = [&](const QString& operand, std::string&) { return o.inputs << operand, true; };

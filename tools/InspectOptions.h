@@ -18,6 +18,9 @@ struct InspectOptions {
     bool recursive = false;
     QString outputFolder;        // -o: marked pictures go there; empty: none written
     QString reportPath;          // --report: "-" for JSON on standard output; empty: none
+    QString database;            // --db: a SQLite file or a postgresql:// URL; empty: none
+    QString station;             // --station, --operator: for the database's rows
+    QString operatorName;
     int jobs = 1;
     bool quiet = false;
     long long maxPixels = 100'000'000;

@@ -19,6 +19,7 @@
 #include "DecoderMessages.h"
 #include "Inspection.h"
 #include "InspectionReport.h"
+#include "InspectDatabase.h"
 #include "InspectInputs.h"
 #include "InspectOptions.h"
 #include "LocalFileName.h"
@@ -142,6 +143,16 @@ int main(int argc, char** argv) {
         return kWrongArguments;
     }
 
+    std::unique_ptr<InspectDatabase> database;
+    if (!options.database.isEmpty()) {
+        QString why;
+        database = InspectDatabase::Make(options, plan, why);
+        if (!database) {
+            std::fprintf(stderr, "vistrel-inspect: refused, nothing done: %s\n", qUtf8Printable(why));
+            return kWrongArguments;
+        }
+    }
+
     // The report on standard output keeps standard output to itself.
     FILE* lines = options.reportPath == "-" ? stderr : stdout;
     StandardOutput standardOutput;
@@ -197,6 +208,17 @@ int main(int argc, char** argv) {
             progress.Print(lines, PictureLine(file, o.result));
         if (!o.outputError.isEmpty()) {
             progress.Print(stderr, "vistrel-inspect: " + o.outputError.toStdString());
+            failed = true;
+        }
+        if (database) {
+            const QString marked = o.outputError.isEmpty() ? plan.pictures[i].markedPath : QString();
+            if (const QString note = database->Save(file, marked, o.result); !note.isEmpty())
+                progress.Print(stderr, "vistrel-inspect: " + note.toStdString());
+        }
+    }
+    if (database) {
+        if (const QString waiting = database->Finish(); !waiting.isEmpty()) {
+            progress.Print(stderr, "vistrel-inspect: " + waiting.toStdString());
             failed = true;
         }
     }

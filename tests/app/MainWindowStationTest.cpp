@@ -2,6 +2,8 @@
 // FAIL, the station's settings kept across a restart.
 #include <QAction>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QFile>
 #include <QPushButton>
 #include <QProcess>
@@ -494,4 +496,46 @@ TEST_F(MainWindowStationTest, AProfileThatCannotBeUsedChangesNothingAndSaysWhy) 
 }
 
 }  // namespace
+}  // namespace vistrel::testing
+
+namespace vistrel::testing {
+
+// The results database at its default: results.sqlite beside results.csv, one row a
+// saved result, naming the files saved with it.
+TEST_F(MainWindowStationTest, ASavedResultGoesIntoResultsSqliteBesideResultsCsv) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    Show(WritePicture("spot.png", SpotPicture()));
+    DetectEnabled() = 1;
+    Tick();
+    dialogs.textAnswers = {QString("LENS-0041")};
+    form.SaveResult1->trigger();
+    ASSERT_EQ(Records().size(), 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+
+    const QDir folder(ResultsFolder());
+    QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    files.removeAll("results.sqlite-wal");  // SQLite's own while the station is connected
+    files.removeAll("results.sqlite-shm");
+    const QString stem = Records()[0].chopped(5);
+    EXPECT_EQ(files, QStringList({stem + ".json", stem + ".png", "results.csv", "results.sqlite"}));
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "station-check");
+        db.setDatabaseName(folder.filePath("results.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery row("SELECT serial, station, verdict, counted, record_path, picture_path,"
+                      " (SELECT count(*) FROM blemishes WHERE inspection_id = id) FROM inspections", db);
+        ASSERT_TRUE(row.next());
+        EXPECT_EQ(row.value(0).toString(), "LENS-0041");
+        EXPECT_EQ(row.value(1).toString(), "Line 3");
+        EXPECT_EQ(row.value(2).toString(), "fail");
+        EXPECT_GT(row.value(3).toInt(), 0);
+        EXPECT_EQ(row.value(4).toString(), folder.filePath(stem + ".json"));
+        EXPECT_EQ(row.value(5).toString(), folder.filePath(stem + ".png"));
+        EXPECT_EQ(row.value(6).toInt(), row.value(3).toInt());
+        EXPECT_FALSE(row.next());
+    }
+    QSqlDatabase::removeDatabase("station-check");
+}
+
 }  // namespace vistrel::testing

@@ -125,6 +125,25 @@ TEST(InspectionSettingsDialog, FieldsKeepToTheirRangesAndOkChecksTheWhole) {
     EXPECT_FALSE(dialog.Problem().isEmpty());
 }
 
+TEST(InspectionSettingsDialog, TheDatabaseFieldTakesAFileOrAUrlButNoPassword) {
+    InspectionSettingsDialog dialog(StationSettings{});
+    auto* database = dialog.findChild<QLineEdit*>("Database");
+    ASSERT_TRUE(database);
+    EXPECT_EQ(database->text(), "") << "empty: results.sqlite in the results folder";
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"/srv/line/results.sqlite", true},
+        {"postgresql://db.line/results?user=station", true},
+        {"postgresql://station:secret@db.line/results", false},
+        {"postgresql://db.line/results?password=secret", false},
+    };
+    for (const auto& [text, usable] : cases) {
+        database->setText(text);
+        EXPECT_EQ(dialog.Settings().records.database, QString(text).trimmed());
+        EXPECT_EQ(dialog.Problem().isEmpty(), usable) << text;
+    }
+}
+
 TEST(InspectionSettingsDialog, CaptionsFollowTheLanguage) {
     QWidget window;
     SetLanguageIdx(&window, 1);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "ProfileDocument.h"
+#include "ProfileFile.h"
 #include "SettingsFile.h"
 #include "StationSettingsFile.h"
 #include "ViewSettingsFile.h"
@@ -45,6 +46,7 @@ StationSettings Changed() {
     s.records.operatorName = QString::fromUtf8("王小明");
     s.records.saveEveryFailure = true;
     s.records.lastSerial = "LENS-0041";
+    s.records.database = "postgresql://db.line/results?user=station";
     return s;
 }
 
@@ -71,6 +73,25 @@ void ExpectSame(const StationSettings& a, const StationSettings& b) {
     EXPECT_EQ(a.records.operatorName, b.records.operatorName);
     EXPECT_EQ(a.records.saveEveryFailure, b.records.saveEveryFailure);
     EXPECT_EQ(a.records.lastSerial, b.records.lastSerial);
+    EXPECT_EQ(a.records.database, b.records.database);
+}
+
+TEST(StationSettingsFile, TheDatabaseKeyIsWrittenOnlyOnceSetAndClearedWhenEmptiedAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vistrel.ini");
+    WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, StationSettings{}); });
+    EXPECT_FALSE(Read(path).contains("Database")) << "a file of default settings is as before";
+
+    StationSettings s;
+    s.records.database = "postgresql:///results?host=/run/pg&user=station";
+    WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, s); });
+    EXPECT_EQ(ReadStationSettings(path).records.database, s.records.database);
+    const QByteArray text = Read(path);
+    EXPECT_GT(text.indexOf("Database="), text.indexOf("[Records]"));
+
+    s.records.database.clear();  // back to results.sqlite
+    ProfileFile::Rewrite(path, [&](ProfileDocument& d) { WriteStationSettings(d, s); });
+    EXPECT_EQ(ReadStationSettings(path).records.database, "");
 }
 
 TEST(StationSettingsFile, RoundTripAfterTheProgramsOwnEntries) {

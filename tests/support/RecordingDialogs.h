@@ -27,6 +27,8 @@ public:
     std::deque<std::optional<QString>> saveFileAnswers;  // empty: cancelled
     QStringList textProposals;                     // the proposal of each text asked for
     std::deque<std::optional<QString>> textAnswers;  // empty: cancelled
+    QStringList passwordLabels;                        // the label of each password asked for
+    std::deque<std::optional<QString>> passwordAnswers;  // empty: cancelled
 
     void ShowError(const QString& text) override { errors << text; }
     void ShowMessage(const QString& text) override { messages << text; }
@@ -66,6 +68,10 @@ public:
             textAnswers.pop_front();
         }
         return answer;
+    }
+    std::optional<QString> AskPassword(QWidget*, const QString&, const QString& label) override {
+        passwordLabels << label;
+        return Next(passwordAnswers);
     }
 
 private:
