@@ -197,7 +197,7 @@ QString RefusedOutput(const QString& path) { return CheckWriteTarget(EncodeFileN
 
 }  // namespace
 
-QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
+QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const QString& htmlPath) {
     QSet<QString> inputs;
     for (const PlannedPicture& p : plan.pictures) inputs.insert(ResolvedPath(p.file));
     QHash<QString, QString> writers;  // resolved output path -> the picture that writes it
@@ -223,6 +223,18 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
                 .arg(report, PrintableFileName(writers[target]));
         if (const QString refused = RefusedOutput(reportPath); !refused.isEmpty())
             return QString("the report \"%1\" cannot be written: %2").arg(report, refused);
+    }
+    if (!htmlPath.isEmpty()) {
+        const QString target = ResolvedPath(htmlPath);
+        const QString html = PrintableFileName(htmlPath);
+        if (inputs.contains(target)) return QString("the HTML report would replace the input \"%1\"").arg(html);
+        if (writers.contains(target))
+            return QString("the HTML report \"%1\" would replace the marked copy of \"%2\"")
+                .arg(html, PrintableFileName(writers[target]));
+        if (!reportPath.isEmpty() && reportPath != "-" && ResolvedPath(reportPath) == target)
+            return QString("the HTML report and the report would both be written to \"%1\"").arg(html);
+        if (const QString refused = RefusedOutput(htmlPath); !refused.isEmpty())
+            return QString("the HTML report \"%1\" cannot be written: %2").arg(html, refused);
     }
     return {};
 }

@@ -33,7 +33,8 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
 
 // Why the plan cannot be carried out (an output that would replace an input, two
 // pictures written to the same file, the report written over a picture, an output that
-// WriteTarget refuses), or empty.
-QString CheckPlan(const InspectionPlan& plan, const QString& reportPath);
+// WriteTarget refuses), or empty. `htmlPath` is the HTML report's file, checked like the
+// report's and against it.
+QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const QString& htmlPath = {});
 
 }  // namespace vistrel::inspect

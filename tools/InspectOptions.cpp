@@ -51,6 +51,8 @@ const char* const kInspectUsage =
     "                      inside a given folder is not read\n"
     "  --report FILE       write the report: JSON, or CSV when FILE ends in .csv;\n"
     "                      \"-\" for JSON on standard output\n"
+    "  --html FILE         write one self-contained HTML report: summary, yield chart,\n"
+    "                      blemish map and a thumbnail with rings a picture\n"
     "  --recursive         include the pictures of subfolders\n"
     "  -j, --jobs N        pictures inspected at once (default: the number of cores)\n"
     "  --max-pixels N      refuse pictures of more pixels (default 100000000)\n"
@@ -141,6 +143,7 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
          }},
         {"--output", [&](const QString& v) { return !v.isEmpty() && (o.outputFolder = v, true); }},
         {"--report", [&](const QString& v) { return !v.isEmpty() && (o.reportPath = v, true); }},
+        {"--html", [&](const QString& v) { return !v.isEmpty() && v != "-" && (o.htmlPath = v, true); }},
         {"--jobs", [&](const QString& v) { return ParseNumber(v, o.jobs) && o.jobs >= 1 && o.jobs <= 256; }},
         {"--max-pixels", [&](const QString& v) { return ParseNumber(v, o.maxPixels) && o.maxPixels >= 1; }},
     };

@@ -17,6 +17,7 @@ struct InspectOptions {
     bool recursive = false;
     QString outputFolder;        // -o: marked pictures go there; empty: none written
     QString reportPath;          // --report: "-" for JSON on standard output; empty: none
+    QString htmlPath;            // --html: the HTML report with thumbnails; empty: none
     int jobs = 1;
     bool quiet = false;
     long long maxPixels = 100'000'000;
