@@ -210,7 +210,8 @@ void TVistrel_Form::BuildMenu() {
     // Every key pressed with Ctrl switches detection: saving has a key of its own.
     SaveResult1->setShortcut(QKeySequence(Qt::Key_F9));
     OpenResults1 = action("OpenResults1", QStringLiteral("Open results folder"));
-    Inspection1->addActions({CameraSettings1, InspectionSettings1, SaveResult1, OpenResults1});
+    OpenResultsWindow1 = action("OpenResultsWindow1", QStringLiteral("Results..."));
+    Inspection1->addActions({CameraSettings1, InspectionSettings1, SaveResult1, OpenResults1, OpenResultsWindow1});
     MainMenu1->addMenu(Inspection1);
 
     // Chinese captions need a taller menu bar than Latin ones (the CJK fallback face has

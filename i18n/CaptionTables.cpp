@@ -62,6 +62,7 @@ const std::array<CaptionRow, kCaptionRowCount>& CaptionRows() {
         {"InspectionSettings1", {"Settings...", "設定...", "设置..."}},
         {"SaveResult1", {"Save result", "儲存結果", "保存结果"}},
         {"OpenResults1", {"Open results folder", "開啟結果資料夾", "打开结果文件夹"}},
+        {"OpenResultsWindow1", {"Results...", "檢測結果...", "检测结果..."}},
     }};
     return rows;
 }

@@ -55,7 +55,7 @@ QString YieldChartSvg(const YieldSeries& series, int width, int height, int lang
     auto xOf = [&](std::size_t i) { return left + (double(i) + 0.5) * plotW / double(std::max<std::size_t>(n, 1)); };
     auto yOf = [&](double yield) { return top + (1.0 - yield) * plotH; };
 
-    QString svg = QString("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"%1\" height=\"%2\" "
+    QString svg = QString("<svg class=\"chart\" width=\"%1\" height=\"%2\" "
                           "viewBox=\"0 0 %1 %2\" font-family=\"sans-serif\" font-size=\"11\">")
                       .arg(width)
                       .arg(height);
@@ -101,7 +101,7 @@ QString BlemishMapSvg(const BlemishMap& map, int side, int language) {
     const int cells = map.Cells();
     const double cell = double(side) / cells;
     const long largest = map.Largest();
-    QString svg = QString("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"map\" width=\"%1\" height=\"%1\" "
+    QString svg = QString("<svg class=\"map\" width=\"%1\" height=\"%1\" "
                           "viewBox=\"0 0 %1 %1\" shape-rendering=\"crispEdges\">")
                       .arg(side);
     for (int row = 0; row < cells; ++row)
@@ -122,7 +122,7 @@ QString ThumbnailSvg(const ReportPicture& picture, int language) {
     const ReportInspection& r = picture.inspection;
     if (picture.thumbnail.IsNull()) {
         const int w = kThumbnailWidth, h = kThumbnailWidth * 3 / 4;
-        return QString("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"thumb\" width=\"%1\" height=\"%2\">"
+        return QString("<svg class=\"thumb\" width=\"%1\" height=\"%2\">"
                        "<rect width=\"%1\" height=\"%2\" fill=\"#dddddd\"/>"
                        "<text x=\"%3\" y=\"%4\" text-anchor=\"middle\" font-family=\"sans-serif\" fill=\"#666666\">%5</text></svg>")
             .arg(w)
@@ -133,7 +133,7 @@ QString ThumbnailSvg(const ReportPicture& picture, int language) {
     }
     const int w = picture.thumbnail.size.width(), h = picture.thumbnail.size.height();
     const double scale = double(w) / double(r.width > 0 ? r.width : w);
-    QString svg = QString("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"thumb\" width=\"%1\" height=\"%2\" "
+    QString svg = QString("<svg class=\"thumb\" width=\"%1\" height=\"%2\" "
                           "viewBox=\"0 0 %1 %2\"><image width=\"%1\" height=\"%2\" href=\"%3\"/>")
                       .arg(w)
                       .arg(h)
