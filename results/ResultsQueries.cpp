@@ -6,11 +6,12 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "SqliteBlemishMap.h"
+
 namespace vistrel {
 
 namespace {
 
-bool IsPostgres(const QSqlDatabase& db) { return db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL; }
 
 // The filter as a WHERE clause over inspections aliased `i`, with its values to bind in order.
 struct Where {
@@ -152,19 +153,26 @@ BlemishMap BlemishMapOf(const QSqlDatabase& db, const ResultsFilter& filter, int
     BlemishMap map(cells);
     cells = map.Cells();
     Where where = WhereOf(filter);
-    // floor((f + 1) * cells / 2) as BlemishMap::CellOf has it: SQLite's CAST truncates,
-    // which is the floor for the non-negative values inside -1..1; PostgreSQL's rounds.
-    const QString cell = IsPostgres(db) ? QString("CAST(floor((b.%1 + 1.0) * %2 / 2.0) AS INTEGER)")
-                                        : QString("CAST((b.%1 + 1.0) * %2 / 2.0 AS INTEGER)");
-    const QString inside = "b.fx >= -1.0 AND b.fx <= 1.0 AND b.fy >= -1.0 AND b.fy <= 1.0";
-    const QString from = filter == ResultsFilter{} ? QString("blemishes b WHERE ") + inside
-                                                   : "blemishes b JOIN inspections i ON i.id = b.inspection_id" +
-                                                         where.clause + " AND " + inside;
-    if (filter == ResultsFilter{}) where.values.clear();
+    // Without a filter the blemishes alone; with one, joined to their inspections.
+    const QString from = where.clause.isEmpty() ? QString("blemishes b")
+                                                : "blemishes b JOIN inspections i ON i.id = b.inspection_id" + where.clause;
     QSqlQuery q(db);
+    if (AddBlemishMapFunction(db)) {
+        if (!Run(q, QString("SELECT %1(b.fx, b.fy, %2) FROM %3").arg(kBlemishMapFunction).arg(cells).arg(from),
+                 where.values, error))
+            return map;
+        if (q.next() && !q.value(0).isNull() && !AddBlemishMapBlob(map, q.value(0).toByteArray()) && error)
+            *error = "The blemish map's counts are damaged";
+        return map;
+    }
+    // floor((f + 1) * cells / 2) as BlemishMap::CellOf has it, grouped by the server
+    // (PostgreSQL groups by hashing).
+    const QString cell = QString("CAST(floor((b.%1 + 1.0) * %2 / 2.0) AS INTEGER)");
+    const QString inside = "b.fx >= -1.0 AND b.fx <= 1.0 AND b.fy >= -1.0 AND b.fy <= 1.0";
     if (!Run(q,
-             QString("SELECT %1 AS cx, %2 AS cy, COUNT(*) FROM %3 GROUP BY cx, cy")
-                 .arg(cell.arg("fx").arg(cells), cell.arg("fy").arg(cells), from),
+             QString("SELECT %1 AS cx, %2 AS cy, COUNT(*) FROM %3 %4 %5 GROUP BY cx, cy")
+                 .arg(cell.arg("fx").arg(cells), cell.arg("fy").arg(cells), from,
+                      where.clause.isEmpty() ? "WHERE" : "AND", inside),
              where.values, error))
         return map;
     while (q.next())

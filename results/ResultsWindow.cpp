@@ -107,6 +107,13 @@ void ResultsWindow::BuildControls() {
     shown_ = new QLabel(this);
     exportCsv_ = new QPushButton(this);
     exportReport_ = new QPushButton(this);
+    // Names for tests and the benchmarks.
+    for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {fromCheck_, "ResultsFromCheck"}, {toCheck_, "ResultsToCheck"}, {from_, "ResultsFrom"}, {to_, "ResultsTo"},
+             {station_, "ResultsStation"}, {operator_, "ResultsOperator"}, {verdict_, "ResultsVerdict"},
+             {bucket_, "ResultsBucket"}, {serial_, "ResultsSerial"}, {exportCsv_, "ResultsExportCsv"},
+             {exportReport_, "ResultsExportReport"}})
+        widget->setObjectName(name);
     for (const char* verdict : {"", "pass", "fail", "invalid", "error"}) verdict_->addItem(QString(), QString(verdict));
     bucket_->addItem(QString(), int(YieldBucket::Hour));
     bucket_->addItem(QString(), int(YieldBucket::Day));

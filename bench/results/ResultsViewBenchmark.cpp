@@ -19,14 +19,17 @@ using namespace vistrel;
 
 namespace {
 
-// The database, made once for all the benchmarks (a few tens of seconds).
+// The database, made once for all the benchmarks (half a minute), or the one
+// make-results-db made, named by VISTREL_RESULTS_DB.
 struct LineDatabase {
     QTemporaryDir dir;
     QSqlDatabase db;
     LineDatabase() {
         db = QSqlDatabase::addDatabase("QSQLITE", "bench-results");
-        db.setDatabaseName(dir.filePath("results.sqlite"));
+        const QString given = qEnvironmentVariable("VISTREL_RESULTS_DB");
+        db.setDatabaseName(given.isEmpty() ? dir.filePath("results.sqlite") : given);
         db.open();
+        if (!given.isEmpty()) return;
         QElapsedTimer timer;
         timer.start();
         const FillResult filled = FillResultsDatabase(db, FillPlan{});
@@ -61,7 +64,7 @@ void BM_FilterChange(benchmark::State& state) {
     ResultsWindow window(Line().db);
     window.resize(1200, 760);
     window.grab();
-    auto* station = window.findChildren<QComboBox*>().at(0);
+    auto* station = window.findChild<QComboBox*>("ResultsStation");
     int next = 1;
     for (auto _ : state) {
         station->setCurrentIndex(next);
@@ -77,7 +80,7 @@ BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_SerialSearch(benchmark::State& state) {
     ResultsWindow window(Line().db);
     window.resize(1200, 760);
-    auto* serial = window.findChildren<QLineEdit*>().at(0);
+    auto* serial = window.findChild<QLineEdit*>("ResultsSerial");
     int n = 0;
     for (auto _ : state) {
         serial->setText(QString("L01%1").arg(n++ % 10));

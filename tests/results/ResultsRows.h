@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include "QtPrint.h"
 #include "ReportContent.h"
 #include "ResultsSchema.h"
 
@@ -20,12 +21,13 @@ inline QString AddInspection(QSqlDatabase& db, const ReportInspection& r) {
     QSqlQuery q(db);
     q.prepare("INSERT INTO inspections VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(r.savedUtc);
+    auto text = [](const QString& s) { return s.isNull() ? QString("") : s; };  // NOT NULL columns
     for (const QVariant& v : QVariantList{
              r.id, local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate), QVariant::fromValue<qint64>(r.savedUtc),
-             r.station, r.operatorName, r.serial, r.source, r.verdict, r.counted, QVariant::fromValue<qint64>(r.largest), 1.5,
+             text(r.station), text(r.operatorName), text(r.serial), text(r.source), r.verdict, r.counted, QVariant::fromValue<qint64>(r.largest), 1.5,
              r.width, r.height, r.zone ? QVariant(r.zone->cx) : QVariant(QMetaType(QMetaType::Double)),
              r.zone ? QVariant(r.zone->cy) : QVariant(QMetaType(QMetaType::Double)),
-             r.zone ? QVariant(r.zone->radius) : QVariant(QMetaType(QMetaType::Double)), "test", "{}", r.picturePath, ""})
+             r.zone ? QVariant(r.zone->radius) : QVariant(QMetaType(QMetaType::Double)), "test", "{}", text(r.picturePath), ""})
         q.addBindValue(v);
     if (!q.exec()) return q.lastError().text();
     int n = 0;
