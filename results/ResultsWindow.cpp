@@ -1,5 +1,6 @@
 #include "ResultsWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -87,8 +88,9 @@ void ResultsWindow::BuildControls() {
 
     fromCheck_ = new QCheckBox(this);
     toCheck_ = new QCheckBox(this);
-    from_ = new QDateTimeEdit(QDateTime::currentDateTime().addDays(-7), this);
-    to_ = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    const QDateTime now(QDate::currentDate(), QTime(QTime::currentTime().hour(), QTime::currentTime().minute()));
+    from_ = new QDateTimeEdit(now.addDays(-7), this);
+    to_ = new QDateTimeEdit(now, this);
     for (QDateTimeEdit* edit : {from_, to_}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat("yyyy-MM-dd HH:mm");
@@ -169,7 +171,11 @@ void ResultsWindow::BuildControls() {
         const QString path = QFileDialog::getSaveFileName(this, exportReport_->text().remove("..."), "report.html",
                                                           ResultsTextOf(ResultsText::HtmlFiles, language_));
         if (path.isEmpty()) return;
-        if (const QString error = ExportReport(path); !error.isEmpty()) AppDialogs().ShowError(error);
+        // Reading a few hundred saved pictures takes a while.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString error = ExportReport(path);
+        QApplication::restoreOverrideCursor();
+        if (!error.isEmpty()) AppDialogs().ShowError(error);
     });
 }
 

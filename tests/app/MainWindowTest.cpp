@@ -110,7 +110,8 @@ TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpVersionThenInspection) {
     for (QAction* action : form.MainMenu1->actions()) top << action->text();
     EXPECT_EQ(top, QStringList({"File", "Language", "Help", "Version", "Inspection"}));
     EXPECT_EQ(form.Inspection1->actions(),
-              QList<QAction*>({form.CameraSettings1, form.InspectionSettings1, form.SaveResult1, form.OpenResults1}));
+              QList<QAction*>({form.CameraSettings1, form.InspectionSettings1, form.SaveResult1, form.OpenResults1,
+                               form.OpenResultsWindow1}));
     EXPECT_EQ(form.SaveResult1->shortcut(), QKeySequence(Qt::Key_F9)) << "saving needs no Ctrl";
     EXPECT_EQ(form.File1->actions(), QList<QAction*>({form.Loadfile1}));
     EXPECT_EQ(form.Loadfile1->text(), "Load file");

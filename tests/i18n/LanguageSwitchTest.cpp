@@ -71,6 +71,7 @@ const ExpectedRow kExpected[] = {
     {"SaveResult1", {u"Save result", u"\u5132\u5B58\u7D50\u679C", u"\u4FDD\u5B58\u7ED3\u679C"}},
     {"OpenResults1", {u"Open results folder", u"\u958B\u555F\u7D50\u679C\u8CC7\u6599\u593E",
                       u"\u6253\u5F00\u7ED3\u679C\u6587\u4EF6\u5939"}},
+    {"OpenResultsWindow1", {u"Results...", u"\u6AA2\u6E2C\u7D50\u679C...", u"\u68C0\u6D4B\u7ED3\u679C..."}},
 };
 
 QString Expected(int row, int language) { return QString::fromUtf16(kExpected[row].text[language]); }
@@ -130,6 +131,7 @@ struct Window {
         action(inspection, "InspectionSettings1");
         action(inspection, "SaveResult1");
         action(inspection, "OpenResults1");
+        action(inspection, "OpenResultsWindow1");
         add(view, new QLabel("design"), "CameraDisconnected1");
         auto* dialog = add(&window, new QWidget, "CameraSettingsDialog");
         for (const char* label : {"CameraExposureLabel", "CameraGainLabel", "CameraWhiteBalanceLabel",

@@ -12,6 +12,12 @@ namespace {
 
 using ResultsQueriesTest = ResultsDatabaseFixture;
 
+ResultsFilter BySerial(const QString& text) {
+    ResultsFilter filter;
+    filter.serialText = text;
+    return filter;
+}
+
 TEST_F(ResultsQueriesTest, TheDatabaseBinsBlemishesIntoTheSameCellsAsTheMap) {
     // Cell edges, the circle, fx = 1 and values that only just miss an edge.
     const double edges[] = {-1.0, -0.9, -0.8999999, -0.1, 0.0, 0.1, 0.5, std::sqrt(0.5), 0.9, 0.9999999, 1.0};
@@ -69,7 +75,8 @@ TEST_F(ResultsQueriesTest, PagesRunNewestFirstWithoutLosingOrRepeatingRowsOfTheS
         Add(r);
     }
     ASSERT_TRUE(db.commit());
-    const ResultsFilter passing{.verdict = "pass"};
+    ResultsFilter passing;
+    passing.verdict = "pass";
     std::vector<InspectionRow> all;
     std::optional<PageKey> after;
     for (;;) {
@@ -84,8 +91,10 @@ TEST_F(ResultsQueriesTest, PagesRunNewestFirstWithoutLosingOrRepeatingRowsOfTheS
     for (std::size_t i = 0; i < all.size(); ++i) {
         ids.insert(all[i].id);
         EXPECT_EQ(all[i].verdict, "pass");
-        if (i > 0) EXPECT_TRUE(all[i - 1].savedUtc > all[i].savedUtc ||
-                               (all[i - 1].savedUtc == all[i].savedUtc && all[i - 1].id > all[i].id));
+        if (i > 0) {
+            EXPECT_TRUE(all[i - 1].savedUtc > all[i].savedUtc ||
+                        (all[i - 1].savedUtc == all[i].savedUtc && all[i - 1].id > all[i].id));
+        }
     }
     EXPECT_EQ(ids.size(), 466);
 }
@@ -94,10 +103,10 @@ TEST_F(ResultsQueriesTest, ASerialSearchTakesLikesOwnCharactersLiterally) {
     Add(Result("a", "2026-12-01T10:00:00", "S1", "op", "AB_1%", "pass"));
     Add(Result("b", "2026-12-01T10:01:00", "S1", "op", "ABx1y", "pass"));
     Add(Result("c", "2026-12-01T10:02:00", "S1", "op", "ab\\1", "pass"));
-    EXPECT_EQ(CountInspections(db, {.serialText = "b_1%"}), 1);
-    EXPECT_EQ(CountInspections(db, {.serialText = "b_"}), 1);
-    EXPECT_EQ(CountInspections(db, {.serialText = "AB"}), 3);
-    EXPECT_EQ(CountInspections(db, {.serialText = "b\\1"}), 1);
+    EXPECT_EQ(CountInspections(db, BySerial("b_1%")), 1);
+    EXPECT_EQ(CountInspections(db, BySerial("b_")), 1);
+    EXPECT_EQ(CountInspections(db, BySerial("AB")), 3);
+    EXPECT_EQ(CountInspections(db, BySerial("b\\1")), 1);
 }
 
 }  // namespace
