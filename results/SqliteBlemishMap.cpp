@@ -58,8 +58,15 @@ bool AddBlemishMapFunction(const QSqlDatabase& db) {
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
     if (!connection) return false;
-    return sqlite3_create_function_v2(connection, kBlemishMapFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      nullptr, Step, Final, nullptr) == SQLITE_OK;
+    if (sqlite3_create_function_v2(connection, kBlemishMapFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   nullptr, Step, Final, nullptr) == SQLITE_OK)
+        return true;
+    // SQLite refuses to replace a function while a statement runs: it is there already
+    // when a statement using it compiles.
+    sqlite3_stmt* probe = nullptr;
+    const bool there = sqlite3_prepare_v2(connection, "SELECT vistrel_blemish_map(0.0, 0.0, 1)", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    return there;
 }
 
 bool AddBlemishMapBlob(BlemishMap& map, const QByteArray& blob) {
