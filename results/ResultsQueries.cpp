@@ -158,7 +158,13 @@ BlemishMap BlemishMapOf(const QSqlDatabase& db, const ResultsFilter& filter, int
                                                 : "blemishes b JOIN inspections i ON i.id = b.inspection_id" + where.clause;
     QSqlQuery q(db);
     if (AddBlemishMapFunction(db)) {
-        if (!Run(q, QString("SELECT %1(b.fx, b.fy, %2) FROM %3").arg(kBlemishMapFunction).arg(cells).arg(from),
+        // The filtered inspections drive the join: SQLite's planner would otherwise scan
+        // all the blemishes for a filter its statistics cannot judge (a serial's part),
+        // looking up each one's inspection. CROSS JOIN keeps the order as written.
+        const QString sqliteFrom = where.clause.isEmpty()
+                                       ? QString("blemishes b")
+                                       : "inspections i CROSS JOIN blemishes b ON b.inspection_id = i.id" + where.clause;
+        if (!Run(q, QString("SELECT %1(b.fx, b.fy, %2) FROM %3").arg(kBlemishMapFunction).arg(cells).arg(sqliteFrom),
                  where.values, error))
             return map;
         if (q.next() && !q.value(0).isNull() && !AddBlemishMapBlob(map, q.value(0).toByteArray()) && error)
