@@ -82,6 +82,7 @@ void ResultsWindow::BuildControls() {
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setWordWrap(false);
+    table_->setColumnWidth(InspectionTableModel::Time, fontMetrics().horizontalAdvance("2026-12-14 00:00:00") + 16);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OpenPicture(index.row()); });
     chart_ = new YieldChartWidget(this);
     map_ = new BlemishMapWidget(this);

@@ -38,7 +38,7 @@ void YieldChartWidget::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(0, y - metrics.height() / 2.0, left - 4, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
                          QString("%1 %").arg(percent));
     }
-    const std::size_t step = std::max<std::size_t>(1, (n * std::size_t(metrics.horizontalAdvance("00-00 00:00  ")) +
+    const std::size_t step = std::max<std::size_t>(1, (n * std::size_t(metrics.horizontalAdvance("00-00 00:00    ")) +
                                                         std::size_t(plot.width()) - 1) /
                                                            std::size_t(std::max(1.0, plot.width())));
     const QString format = series_.bucket == YieldBucket::Day ? "MM-dd" : "MM-dd HH:00";
