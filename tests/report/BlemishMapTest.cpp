@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ struct CellCase {
     double fx, fy;
     int column, row;  // -1: outside
 };
+
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.what; }
 
 class BlemishMapCells : public ::testing::TestWithParam<CellCase> {};
 
