@@ -37,6 +37,9 @@
 #include "PresetParameters.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "ResultsConnection.h"
+#include "ResultsTexts.h"
+#include "ResultsWindow.h"
 
 namespace vistrel {
 
@@ -87,6 +90,7 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     connect(OpenResults1, &QAction::triggered, this, [this] { RunHandler([this] { station_->OpenResultsFolder(); }); });
     connect(LoadProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->LoadProfileAsked(*panel_); }); });
     connect(SaveProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->SaveProfileAsked(); }); });
+    connect(OpenResultsWindow1, &QAction::triggered, this, [this] { RunHandler([this] { OpenResultsWindow(); }); });
 }
 
 TVistrel_Form::~TVistrel_Form() = default;
@@ -336,6 +340,25 @@ void TVistrel_Form::GroupBox5Click(QObject* /*sender*/) { OpenHelp(options_.help
 void TVistrel_Form::Version1Click(QObject* /*sender*/) { ShowAboutBox(about_, this, options_.about); }
 
 // ---- the Inspection menu ----------------------------------------------------------------
+
+void TVistrel_Form::OpenResultsWindow() {
+    if (resultsWindow_) {
+        resultsWindow_->raise();
+        resultsWindow_->activateWindow();
+        return;
+    }
+    QString error;
+    const RecordSettings& records = station_->Settings().records;
+    const QSqlDatabase db = OpenStationResultsDatabase(ResultsFolder(records), records.database, error);
+    if (!db.isOpen()) {
+        AppDialogs().ShowError(ResultsTextOf(ResultsText::CannotOpenDatabase, LanguageIdxOf(this)).arg(error));
+        return;
+    }
+    auto* window = new ResultsWindow(db, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    resultsWindow_ = window;
+    window->show();
+}
 
 void TVistrel_Form::CameraSettings1Click(QObject* /*sender*/) {
     cameraSettingsDialog_->Refresh();

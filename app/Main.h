@@ -3,6 +3,7 @@
 // the "Video" group box that hosts the detection view, the main menu and the 34 ms
 // timer of the frame pump. The window wires its controls to the subsystems that act.
 
+#include <QPointer>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
@@ -112,6 +113,7 @@ public:
     QAction* OpenResults1 = nullptr;
     QAction* LoadProfile1 = nullptr;
     QAction* SaveProfile1 = nullptr;
+    QAction* OpenResultsWindow1 = nullptr;  // the results window (ResultsWindow.h)
 
     // The detection view hosted in FireMonkeyContainer1, the frame pump and the
     // parameter panel (the sliders and preset buttons of GroupBox5 with their handlers).
@@ -239,6 +241,9 @@ private:
     std::unique_ptr<TFramePump> pump_;
     DetectionKeyFilter* keyFilter_ = nullptr;
     InspectionStation* station_ = nullptr;
+    // The results window, while it is open: Inspection / Results... raises it.
+    QPointer<QWidget> resultsWindow_;
+    void OpenResultsWindow();
     CameraViewOverlay* cameraOverlay_ = nullptr;
     CameraSettingsDialog* cameraSettingsDialog_ = nullptr;
 };

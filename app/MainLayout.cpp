@@ -210,9 +210,10 @@ void TVistrel_Form::BuildMenu() {
     // Every key pressed with Ctrl switches detection: saving has a key of its own.
     SaveResult1->setShortcut(QKeySequence(Qt::Key_F9));
     OpenResults1 = action("OpenResults1", QStringLiteral("Open results folder"));
+    OpenResultsWindow1 = action("OpenResultsWindow1", QStringLiteral("Results..."));
     LoadProfile1 = action("LoadProfile1", QStringLiteral("Load profile..."));
     SaveProfile1 = action("SaveProfile1", QStringLiteral("Save profile..."));
-    Inspection1->addActions({CameraSettings1, InspectionSettings1, SaveResult1, OpenResults1});
+    Inspection1->addActions({CameraSettings1, InspectionSettings1, SaveResult1, OpenResults1, OpenResultsWindow1});
     Inspection1->addSeparator();
     Inspection1->addActions({LoadProfile1, SaveProfile1});
     MainMenu1->addMenu(Inspection1);

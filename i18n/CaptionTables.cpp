@@ -62,6 +62,7 @@ const std::array<CaptionRow, kCaptionRowCount>& CaptionRows() {
         {"InspectionSettings1", {"Settings...", "設定...", "设置..."}},
         {"SaveResult1", {"Save result", "儲存結果", "保存结果"}},
         {"OpenResults1", {"Open results folder", "開啟結果資料夾", "打开结果文件夹"}},
+        {"OpenResultsWindow1", {"Results...", "檢測結果...", "检测结果..."}},
         {"LoadProfile1", {"Load profile...", "載入設定檔...", "载入配置文件..."}},
         {"SaveProfile1", {"Save profile...", "儲存設定檔...", "保存配置文件..."}},
     }};

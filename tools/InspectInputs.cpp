@@ -197,7 +197,7 @@ QString RefusedOutput(const QString& path) { return CheckWriteTarget(EncodeFileN
 
 }  // namespace
 
-QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
+QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const QString& htmlPath) {
     QSet<QString> inputs;
     for (const PlannedPicture& p : plan.pictures) inputs.insert(ResolvedPath(p.file));
     QHash<QString, QString> writers;  // resolved output path -> the picture that writes it
@@ -218,7 +218,18 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath) {
         if (const QString target = ResolvedPath(reportPath); writers.contains(target))
             return QString("the report \"%1\" would replace the marked copy of \"%2\"")
                 .arg(PrintableFileName(reportPath), PrintableFileName(writers[target]));
-        return CheckOutputBeside(plan, reportPath, "the report");
+        if (const QString refused = CheckOutputBeside(plan, reportPath, "the report"); !refused.isEmpty())
+            return refused;
+    }
+    if (!htmlPath.isEmpty()) {
+        const QString target = ResolvedPath(htmlPath);
+        const QString html = PrintableFileName(htmlPath);
+        if (writers.contains(target))
+            return QString("the HTML report \"%1\" would replace the marked copy of \"%2\"")
+                .arg(html, PrintableFileName(writers[target]));
+        if (!reportPath.isEmpty() && reportPath != "-" && ResolvedPath(reportPath) == target)
+            return QString("the HTML report and the report would both be written to \"%1\"").arg(html);
+        return CheckOutputBeside(plan, htmlPath, "the HTML report");
     }
     return {};
 }

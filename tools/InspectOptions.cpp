@@ -58,6 +58,8 @@ const char* const kInspectUsage =
     "                      inside a given folder is not read\n"
     "  --report FILE       write the report: JSON, or CSV when FILE ends in .csv;\n"
     "                      \"-\" for JSON on standard output\n"
+    "  --html FILE         write one self-contained HTML report: summary, yield chart,\n"
+    "                      blemish map and a thumbnail with rings a picture\n"
     "  --recursive         include the pictures of subfolders\n"
     "  -j, --jobs N        pictures inspected at once (default: the number of cores)\n"
     "  --max-pixels N      refuse pictures of more pixels (default 100000000)\n"
@@ -170,6 +172,9 @@ std::optional<InspectOptions> ParseInspectOptions(const QStringList& arguments, 
     };
     table.valued["--output"] = [&](const QString& v, std::string&) { return !v.isEmpty() && (o.outputFolder = v, true); };
     table.valued["--report"] = [&](const QString& v, std::string&) { return !v.isEmpty() && (o.reportPath = v, true); };
+    table.valued["--html"] = [&](const QString& v, std::string&) {
+        return !v.isEmpty() && v != "-" && (o.htmlPath = v, true);
+    };
     table.valued["--db"] = [&](const QString& v, std::string&) { return !v.trimmed().isEmpty() && (o.database = v, true); };
     table.valued["--station"] = [&](const QString& v, std::string&) { return o.station = v, true; };
     table.valued["--operator"] = [&](const QString& v, std::string&) { return o.operatorName = v, true; };

@@ -21,6 +21,7 @@ struct InspectOptions {
     QString database;            // --db: a SQLite file or a postgresql:// URL; empty: none
     QString station;             // --station, --operator: for the database's rows
     QString operatorName;
+    QString htmlPath;            // --html: the HTML report with thumbnails; empty: none
     int jobs = 1;
     bool quiet = false;
     long long maxPixels = 100'000'000;

@@ -3,6 +3,7 @@
 // summary, and writes marked pictures and a report where asked. `vistrel-inspect tune`
 // finds a setting from pictures that must pass and pictures that must fail (TuneCommand.h).
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "DecoderMessages.h"
+#include "HtmlReport.h"
 #include "Inspection.h"
 #include "InspectionReport.h"
 #include "InspectDatabase.h"
@@ -33,11 +35,16 @@ using namespace vistrel::inspect;
 
 namespace {
 
+// The HTML report's language: the inspector speaks English.
+constexpr int kHtmlLanguage = 0;
+
 enum ExitStatus { kAllPass = 0, kFailure = 1, kWrongArguments = 2, kRejected = 3 };
 
 struct Outcome {
     InspectionResult result;
     QString outputError;  // the marked copy could not be written
+    qint64 inspectedUtc = 0;
+    ReportThumbnail thumbnail;  // for the HTML report, when one is written
 };
 
 QString WriteMarkedPicture(const QString& path, const QImage& frame) {
@@ -49,12 +56,14 @@ QString WriteMarkedPicture(const QString& path, const QImage& frame) {
 
 Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options) {
     Outcome outcome;
+    outcome.inspectedUtc = QDateTime::currentMSecsSinceEpoch();
     // Whatever goes wrong with one picture (it cannot be read, memory runs out) is that
     // picture's error; the others go on.
     try {
         QImage frame = LoadPicture(picture.file, options.maxPixels);
         outcome.result = InspectFrame(ViewOfImage(frame), options.blur, options.threshold, options.settings);
         if (!picture.markedPath.isEmpty()) outcome.outputError = WriteMarkedPicture(picture.markedPath, frame);
+        if (!options.htmlPath.isEmpty()) outcome.thumbnail = MakeReportThumbnail(frame);
     } catch (const std::bad_alloc&) {
         outcome.result = InspectionResult{};
         outcome.result.error = "not enough memory to inspect this picture";
@@ -67,6 +76,35 @@ Outcome InspectOne(const PlannedPicture& picture, const InspectOptions& options)
 
 // A file name as the lines and the reports show it (bytes that are not UTF-8 escaped).
 std::string Shown(const QString& file) { return PrintableFileName(file).toStdString(); }
+
+// The result as the HTML report shows it (the same fields the results database keeps).
+// Its id is its number in the batch.
+ReportInspection ReportEntry(std::size_t number, const QString& file, const Outcome& o) {
+    const InspectionResult& r = o.result;
+    ReportInspection entry;
+    entry.id = QString::number(number);
+    entry.savedUtc = o.inspectedUtc;
+    entry.source = QString::fromStdString(Shown(file));
+    entry.verdict = QString::fromLatin1(VerdictName(r.verdict));
+    entry.counted = r.counted;
+    entry.largest = LargestCountedArea(r);
+    entry.width = r.width;
+    entry.height = r.height;
+    entry.zone = r.zone;
+    for (const Blemish& b : r.blemishes) {
+        if (!b.counted) continue;
+        ReportBlemish blemish{b.x, b.y, 0, 0, b.area};
+        if (r.zone && r.zone->radius > 0) {
+            blemish.fx = (b.x - r.zone->cx) / r.zone->radius;
+            blemish.fy = (b.y - r.zone->cy) / r.zone->radius;
+        } else if (r.width > 0 && r.height > 0) {
+            blemish.fx = 2 * b.x / r.width - 1;
+            blemish.fy = 2 * b.y / r.height - 1;
+        }
+        entry.blemishes.push_back(blemish);
+    }
+    return entry;
+}
 
 std::string PictureLine(const QString& file, const InspectionResult& r) {
     std::string line = Shown(file) + ": ";
@@ -138,7 +176,7 @@ int main(int argc, char** argv) {
     }
 
     const InspectionPlan plan = PlanInspection(options.inputs, options.recursive, options.outputFolder);
-    if (const QString refused = CheckPlan(plan, options.reportPath); !refused.isEmpty()) {
+    if (const QString refused = CheckPlan(plan, options.reportPath, options.htmlPath); !refused.isEmpty()) {
         std::fprintf(stderr, "vistrel-inspect: refused, nothing done: %s\n", qUtf8Printable(refused));
         return kWrongArguments;
     }
@@ -250,6 +288,23 @@ int main(int argc, char** argv) {
         if (options.reportPath == "-") {
             if (!standardOutput.Write(report) || !standardOutput.Flush()) failed = true;
         } else if (const QString error = WriteFileWhole(options.reportPath, report); !error.isEmpty()) {
+            std::fprintf(stderr, "vistrel-inspect: %s\n", qUtf8Printable(error));
+            failed = true;
+        }
+    }
+
+    if (!options.htmlPath.isEmpty()) {
+        std::vector<ReportInspection> entries;
+        for (std::size_t i = 0; i < count; ++i) entries.push_back(ReportEntry(i, plan.pictures[i].file, outcomes[i]));
+        // Hours while the batch took less than two days, else days.
+        const qint64 span = entries.empty() ? 0 : outcomes.back().inspectedUtc - outcomes.front().inspectedUtc;
+        ReportContent content = MakeReportContent(entries, span < 2 * 86'400'000 ? YieldBucket::Hour : YieldBucket::Day,
+                                                  20, [&](const ReportInspection&) { return ReportThumbnail{}; },
+                                                  int(entries.size()));
+        // The thumbnails were made while each picture was in memory.
+        for (ReportPicture& picture : content.pictures)
+            picture.thumbnail = std::move(outcomes[picture.inspection.id.toULongLong()].thumbnail);
+        if (const QString error = WriteFileWhole(options.htmlPath, HtmlReport(content, kHtmlLanguage)); !error.isEmpty()) {
             std::fprintf(stderr, "vistrel-inspect: %s\n", qUtf8Printable(error));
             failed = true;
         }

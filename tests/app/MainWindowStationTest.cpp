@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -18,6 +20,10 @@
 #include "ErrorReport.h"
 #include "InspectionOverlay.h"
 #include "InspectionStation.h"
+#include "InspectionTableModel.h"
+#include "ResultsSchema.h"
+#include "ResultsTexts.h"
+#include "ResultsWindow.h"
 #include "RecordingDesktop.h"
 #include "TestDeviceNode.h"
 
@@ -493,6 +499,41 @@ TEST_F(MainWindowStationTest, AProfileThatCannotBeUsedChangesNothingAndSaysWhy) 
     form.SaveProfile1->trigger();
     ASSERT_EQ(dialogs.errors.size(), 2);
     EXPECT_TRUE(dialogs.errors[1].contains("p.ini")) << dialogs.errors[1].toStdString();
+}
+
+// ---- the results window ------------------------------------------------------------
+
+TEST_F(MainWindowStationTest, ResultsOpensTheStationsDatabaseOnceAndSpeaksTheWindowsLanguage) {
+    TVistrel_Form& form = OpenWithResultsFolder(false);
+    // No database yet: one message naming where it was looked for, no window.
+    form.OpenResultsWindow1->trigger();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("results.sqlite")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(form.findChild<ResultsWindow*>(), nullptr);
+
+    ASSERT_TRUE(QDir().mkpath(ResultsFolder()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "station-results");
+        db.setDatabaseName(QDir(ResultsFolder()).filePath("results.sqlite"));
+        ASSERT_TRUE(db.open());
+        ASSERT_EQ(EnsureResultsSchema(db), "");
+        ASSERT_TRUE(QSqlQuery(db).exec(
+            "INSERT INTO inspections VALUES ('a', '2026-12-14T09:30:00+01:00', 1797237000000, 'Line 3', 'op', 'L-1',"
+            " 'f.png', 'fail', 0, 0, 1.5, 640, 480, NULL, NULL, NULL, '1', '{}', '', '')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("station-results");
+    form.OpenResultsWindow1->trigger();
+    form.OpenResultsWindow1->trigger();  // raises the one open
+    const QList<ResultsWindow*> windows = form.findChildren<ResultsWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->Table().TotalRows(), 1);
+    EXPECT_EQ(windows[0]->windowTitle(), "Results");
+    form.English2->trigger();
+    EXPECT_EQ(windows[0]->windowTitle(), ResultsTextOf(ResultsText::WindowTitle, kLanguageChineseTaiwan));
+    EXPECT_EQ(form.OpenResultsWindow1->text(), QString::fromUtf8("檢測結果..."));
+    windows[0]->close();
+    form.English1->trigger();
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpVersionThenInspection) {
     QList<QAction*> inspection = form.Inspection1->actions();
     inspection.removeIf([](QAction* item) { return item->isSeparator(); });
     EXPECT_EQ(inspection, QList<QAction*>({form.CameraSettings1, form.InspectionSettings1, form.SaveResult1,
-                                           form.OpenResults1, form.LoadProfile1, form.SaveProfile1}));
+                                           form.OpenResults1, form.OpenResultsWindow1, form.LoadProfile1,
+                                           form.SaveProfile1}));
+    EXPECT_EQ(form.OpenResultsWindow1->text(), "Results...");
     EXPECT_EQ(form.LoadProfile1->text(), "Load profile...");
     EXPECT_EQ(form.SaveProfile1->text(), "Save profile...");
     EXPECT_EQ(form.SaveResult1->shortcut(), QKeySequence(Qt::Key_F9)) << "saving needs no Ctrl";

@@ -71,6 +71,7 @@ const ExpectedRow kExpected[] = {
     {"SaveResult1", {u"Save result", u"\u5132\u5B58\u7D50\u679C", u"\u4FDD\u5B58\u7ED3\u679C"}},
     {"OpenResults1", {u"Open results folder", u"\u958B\u555F\u7D50\u679C\u8CC7\u6599\u593E",
                       u"\u6253\u5F00\u7ED3\u679C\u6587\u4EF6\u5939"}},
+    {"OpenResultsWindow1", {u"Results...", u"\u6AA2\u6E2C\u7D50\u679C...", u"\u68C0\u6D4B\u7ED3\u679C..."}},
     {"LoadProfile1", {u"Load profile...", u"\u8F09\u5165\u8A2D\u5B9A\u6A94...", u"\u8F7D\u5165\u914D\u7F6E\u6587\u4EF6..."}},
     {"SaveProfile1", {u"Save profile...", u"\u5132\u5B58\u8A2D\u5B9A\u6A94...", u"\u4FDD\u5B58\u914D\u7F6E\u6587\u4EF6..."}},
 };
@@ -134,6 +135,7 @@ struct Window {
         action(inspection, "OpenResults1");
         action(inspection, "LoadProfile1");
         action(inspection, "SaveProfile1");
+        action(inspection, "OpenResultsWindow1");
         add(view, new QLabel("design"), "CameraDisconnected1");
         auto* dialog = add(&window, new QWidget, "CameraSettingsDialog");
         for (const char* label : {"CameraExposureLabel", "CameraGainLabel", "CameraWhiteBalanceLabel",

@@ -13,8 +13,8 @@ import sys
 FLOORS = {
     "base": 0, "detector": 0,
     "picture": 1, "i18n": 1,
-    "capture": 2, "database": 2, "view": 2,
-    "about": 3, "record": 3,
+    "capture": 2, "database": 2, "view": 2, "report": 2,
+    "about": 3, "record": 3, "results": 3,
     "app": 4, "tools": 4,
 }
 QT_FREE = {"detector"}
