@@ -82,6 +82,7 @@ Deciding Stronger(Deciding a, Deciding b) { return b.strength > a.strength ? b :
 struct TuningSweep::Summary {
     bool filled = false;
     bool invalid = false;
+    bool absent = false;  // left out: judged by no setting
     double floor[kRules] = {};  // the strength taken for a picture without a candidate
     struct Entry {
         double strength = 0;
@@ -178,7 +179,7 @@ void TuningSweep::Add(int sample, int run, InspectionResult result) {
                 for (std::size_t r = 0; r < runs_.size(); ++r) {
                     const Summary& summary = summaries_[std::size_t(s) * runs_.size() + r];
                     if (!summary.filled) throw std::logic_error("an NG sample came before every OK sample was in");
-                    if (summary.invalid) continue;
+                    if (summary.invalid || summary.absent) continue;
                     for (std::size_t i = 0; i < summary.deciding.size(); ++i)
                         okCeilings_[r][i] = std::max(okCeilings_[r][i], summary.deciding[i].strength);
                 }
@@ -263,6 +264,22 @@ void TuningSweep::Add(int sample, int run, InspectionResult result) {
     summaries_[std::size_t(sample) * runs_.size() + std::size_t(run)] = std::move(summary);
 }
 
+void TuningSweep::Leave(int sample) {
+    if (sample >= okCount_) {
+        std::lock_guard lock(mutex_);
+        for (int s = 0; s < okCount_; ++s)
+            for (std::size_t r = 0; r < runs_.size(); ++r)
+                if (!summaries_[std::size_t(s) * runs_.size() + r].filled)
+                    throw std::logic_error("an NG sample came before every OK sample was in");
+    }
+    Summary summary;
+    summary.filled = true;
+    summary.absent = true;
+    summary.deciding.resize(grid_.polarities.size() * grid_.minAreas.size() * kRules);
+    std::lock_guard lock(mutex_);
+    for (std::size_t r = 0; r < runs_.size(); ++r) summaries_[std::size_t(sample) * runs_.size() + r] = summary;
+}
+
 TuningSweep::Placed TuningSweep::Place(int run, int p, int a, int rule) const {
     const std::size_t at = (std::size_t(p) * grid_.minAreas.size() + std::size_t(a)) * kRules + std::size_t(rule);
     const auto summaryOf = [&](int sample) -> const Summary& {
@@ -274,6 +291,7 @@ TuningSweep::Placed TuningSweep::Place(int run, int p, int a, int rule) const {
     double ngWeakest = kInfinity;
     for (int s = 0; s < okCount_; ++s) {
         const Summary& summary = summaryOf(s);
+        if (summary.absent) continue;
         if (summary.invalid) {
             okInvalid = true;
             continue;
@@ -285,7 +303,7 @@ TuningSweep::Placed TuningSweep::Place(int run, int p, int a, int rule) const {
     }
     for (int s = okCount_; s < okCount_ + ngCount_; ++s) {
         const Summary& summary = summaryOf(s);
-        if (summary.invalid) continue;
+        if (summary.invalid || summary.absent) continue;
         const double strength = summary.deciding[at].strength;
         if (strength < ngWeakest) ngWeakest = strength, placed.weakestNg = s;
     }
@@ -375,6 +393,11 @@ TuningOutcome TuningSweep::Finish() {
             TunedSample sample;
             sample.ok = s < okCount_;
             sample.invalid = summary.invalid;
+            sample.absent = summary.absent;
+            if (sample.absent) {
+                outcome.samples.push_back(std::move(sample));
+                continue;
+            }
             sample.result = summary.kept;
             Recount(sample.result, applied.counting, applied.criteria);
             const Summary::Entry& deciding = summary.deciding[indexOf(best->p, best->a, best->rule)];
@@ -408,13 +431,22 @@ TuningOutcome TuningSweep::Finish() {
         const std::size_t at = indexOf(c.p, c.a, c.rule);
         const auto strength = [&](int s) { return summaryOf(s, c.run).deciding[at].strength; };
         const auto invalid = [&](int s) { return summaryOf(s, c.run).invalid; };
+        const auto absent = [&](int s) { return summaryOf(s, c.run).absent; };
         for (int s = 0; s < samples; ++s) {
+            if (absent(s)) {
+                everRight[std::size_t(s)] = 1;  // neither named nor paired
+                continue;
+            }
             const bool right = s < okCount_ ? !invalid(s) && strength(s) < most
                                             : invalid(s) || (strength(s) >= least && strength(s) > 0);
             if (right) everRight[std::size_t(s)] = 1;
         }
         for (int o = 0; o < okCount_; ++o)
             for (int n = okCount_; n < samples; ++n) {
+                if (absent(o) || absent(n)) {
+                    together[std::size_t(o) * std::size_t(ngCount_) + std::size_t(n - okCount_)] = 1;
+                    continue;
+                }
                 const bool both = !invalid(o) && (invalid(n) ? strength(o) < most
                                                              : strength(o) < strength(n) && strength(n) >= least &&
                                                                    strength(o) < most && strength(n) > 0);
@@ -425,10 +457,11 @@ TuningOutcome TuningSweep::Finish() {
         std::vector<double> tried = {least};
         if (least != most)
             for (int n = okCount_; n < samples; ++n)
-                if (strength(n) >= least && strength(n) <= most) tried.push_back(strength(n));
+                if (!absent(n) && strength(n) >= least && strength(n) <= most) tried.push_back(strength(n));
         for (double line : tried) {
             std::vector<int> wrong;
             for (int s = 0; s < samples; ++s) {
+                if (absent(s)) continue;
                 const bool fails = strength(s) >= line && strength(s) > 0;
                 const bool right = s < okCount_ ? !invalid(s) && !fails : invalid(s) || fails;
                 if (!right) wrong.push_back(s);
