@@ -87,6 +87,8 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     connect(OpenResults1, &QAction::triggered, this, [this] { RunHandler([this] { station_->OpenResultsFolder(); }); });
     connect(LoadProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->LoadProfileAsked(*panel_); }); });
     connect(SaveProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->SaveProfileAsked(); }); });
+    connect(TuneFromSamples1, &QAction::triggered, this,
+            [this] { RunHandler([this] { station_->TuneFromSamplesAsked(*panel_); }); });
 }
 
 TVistrel_Form::~TVistrel_Form() = default;

@@ -112,6 +112,7 @@ public:
     QAction* OpenResults1 = nullptr;
     QAction* LoadProfile1 = nullptr;
     QAction* SaveProfile1 = nullptr;
+    QAction* TuneFromSamples1 = nullptr;
 
     // The detection view hosted in FireMonkeyContainer1, the frame pump and the
     // parameter panel (the sliders and preset buttons of GroupBox5 with their handlers).
