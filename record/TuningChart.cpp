@@ -32,8 +32,10 @@ TuningChartData TuningCurves(const TuningOutcome& outcome, int steps) {
     const TuningSetting& s = outcome.setting;
     data.chosen = s.line > 0 ? s.line : 1;
     steps = std::max(steps, 2);
+    // An odd number of steps puts the chosen line itself in the middle.
     for (int i = 0; i < steps; ++i)
-        data.lines.push_back(data.chosen * std::pow(16.0, double(i) / (steps - 1)) / 4);
+        data.lines.push_back(i == (steps - 1) / 2 && steps % 2 ? data.chosen
+                                                                : data.chosen * std::pow(16.0, double(i) / (steps - 1)) / 4);
     for (const TunedSample& sample : outcome.samples) {
         if (sample.absent || sample.invalid) continue;
         TuningCurve curve;
@@ -119,6 +121,16 @@ void TuningChart::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette().highlight().color(), 2, Qt::DashLine));
     const double chosenX = xOf(data_.chosen);
     painter.drawLine(QPointF(chosenX, plot.top()), QPointF(chosenX, plot.bottom()));
+    // Each sample's point on it: what it counts under the chosen setting.
+    const std::size_t chosenAt = std::size_t(
+        std::lower_bound(data_.lines.begin(), data_.lines.end(), data_.chosen * (1 - 1e-9)) - data_.lines.begin());
+    if (chosenAt < data_.lines.size())
+        for (const TuningCurve& curve : data_.curves) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(curve.ok ? kOkColour : kNgColour);
+            painter.drawEllipse(QPointF(chosenX, yOf(curve.counted[chosenAt])), 3.5, 3.5);
+        }
+    painter.setBrush(Qt::NoBrush);
 
     // The legend.
     const QPointF legend(plot.right() - metrics.horizontalAdvance("NG") - 30, plot.top() + 4);

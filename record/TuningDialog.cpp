@@ -100,6 +100,9 @@ TuningDialog::TuningDialog(const InspectionSettings& base, const QString& okFold
     notes_ = new QPlainTextEdit(split);
     notes_->setObjectName(QStringLiteral("Notes"));
     notes_->setReadOnly(true);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setStretchFactor(2, 1);
     layout->addWidget(split, 1);
 
     auto* buttons = new QDialogButtonBox(this);
