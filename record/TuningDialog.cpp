@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QThread>
@@ -164,12 +165,14 @@ void TuningDialog::StartRun() {
     if (Running() || pictures_[0].isEmpty() || pictures_[1].isEmpty()) return;
     // The same picture on both sides can only contradict itself: the inspector refuses it
     // too.
+    QSet<QString> okFiles;
+    for (const QString& ok : pictures_[0]) okFiles.insert(QFileInfo(ok).canonicalFilePath());
+    okFiles.remove(QString());  // a name Qt cannot resolve is compared with nothing
     for (const QString& ng : pictures_[1])
-        for (const QString& ok : pictures_[0])
-            if (QFileInfo(ng) == QFileInfo(ok)) {
-                ShowStatus(TuningTextOf(TuningText::SameFolder, language_).arg(QDir::toNativeSeparators(ng)));
-                return;
-            }
+        if (okFiles.contains(QFileInfo(ng).canonicalFilePath())) {
+            ShowStatus(TuningTextOf(TuningText::SameFolder, language_).arg(QDir::toNativeSeparators(ng)));
+            return;
+        }
     outcome_.reset();
     completed_ = false;
     cancel_ = false;

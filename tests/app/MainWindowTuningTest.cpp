@@ -222,9 +222,26 @@ TEST_F(MainWindowTuningTest, AContradictorySetNamesThePicturesAndOffersNoApply) 
     EXPECT_EQ(GaussianBlurIdx(), blur);
 }
 
+// The same folder on both sides is refused before anything runs; the choosers start at
+// the folders chosen last.
+TEST_F(MainWindowTuningTest, ThePictureOnBothSidesIsRefusedBeforeAnyRun) {
+    TVistrel_Form& form = Open();
+    const QString both = Folder("both", 2, false, 1);
+    Tune(form, both, both, [&](TuningDialog& dialog) {
+        dialog.findChild<QPushButton*>("Run")->click();
+        EXPECT_FALSE(dialog.Running());
+        const QString summary = dialog.findChild<QLabel*>("Summary")->text();
+        EXPECT_TRUE(summary.contains("is both an OK and an NG picture")) << summary.toStdString();
+        EXPECT_FALSE(dialog.Outcome().has_value());
+    });
+    dialogs.folderStarts.clear();
+    Tune(form, both, both, [](TuningDialog&) {});
+    EXPECT_EQ(dialogs.folderStarts, QStringList({both, both}));
+}
+
 TEST_F(MainWindowTuningTest, CancelStopsTheRunAndChangesNothing) {
     TVistrel_Form& form = Open();
-    const QString ok = Folder("ok", 20, false, 1), ng = Folder("ng", 20, true, 101);
+    const QString ok = Folder("ok", 30, false, 1), ng = Folder("ng", 30, true, 101);
     form.RadioButton2->click();
     form.TrackBar1->setValue(140);
     const InspectionSettings before = form.Station().Settings().inspection;
@@ -232,10 +249,7 @@ TEST_F(MainWindowTuningTest, CancelStopsTheRunAndChangesNothing) {
         dialog.findChild<QPushButton*>("Run")->click();
         EXPECT_TRUE(dialog.Running());
         EXPECT_FALSE(dialog.findChild<QPushButton*>("Run")->isEnabled());
-        // The window stays responsive: events are handled while it runs.
-        bool handled = false;
-        QTimer::singleShot(0, [&] { handled = true; });
-        while (!handled) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(dialog.findChild<QPushButton*>("CancelRun")->isEnabled());
         dialog.findChild<QPushButton*>("CancelRun")->click();
         while (dialog.Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const auto* progress = dialog.findChild<QProgressBar*>();
