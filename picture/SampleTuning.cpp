@@ -81,19 +81,23 @@ bool SampleTuning::Run(const SampleTuningOptions& options, const std::function<v
             // A cancel from another thread is seen at the next wake-up.
             std::unique_lock lock(mutex);
             while (true) {
-                changed.wait_for(lock, std::chrono::milliseconds(100));
                 const bool over = stop || cancelled() || done >= last;
-                if (done != shown && progress) {
+                if (done != shown) {
                     shown = done;
-                    lock.unlock();
-                    progress(shown);
-                    lock.lock();
+                    if (progress) {
+                        lock.unlock();
+                        progress(shown);
+                        lock.lock();
+                    }
                 }
                 if (over) break;
+                changed.wait_for(lock, std::chrono::milliseconds(100),
+                                 [&] { return stop || cancelled() || done >= last || done != shown; });
             }
         }
         for (std::thread& worker : workers) worker.join();
-        if (done != shown && progress) progress(shown = done);
+        if (done != shown && progress) progress(done);
+        shown = done;
     };
     runPhase(0, okCount_);
     if (!stoppedAtUnreadable_ && !cancelled()) runPhase(okCount_, count);

@@ -190,7 +190,8 @@ void TuningDialog::StartRun() {
     cancelButton_->setEnabled(true);
 
     SampleTuningOptions options;
-    options.jobs = std::max(1, QThread::idealThreadCount());
+    // A core is left to the window and its live view, so that they keep up.
+    options.jobs = std::max(1, QThread::idealThreadCount() - 1);
     options.stopAtUnreadable = false;  // listed and left out
     SampleTuning* tuning = tuning_.get();
     thread_ = QThread::create([this, tuning, options] {
