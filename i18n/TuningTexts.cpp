@@ -71,6 +71,8 @@ QString TuningTextOf(TuningText text, int language) {
         {"Apply", "套用", "套用"},
         {"Save profile...", "儲存設定檔...", "保存配置文件..."},
         {"Close", "關閉", "关闭"},
+        {"%1 (OK) fails under it.", "%1 (OK) 在此設定下不合格", "%1 (OK) 在此设置下不合格"},
+        {"%1 (NG) passes under it.", "%1 (NG) 在此設定下合格", "%1 (NG) 在此设置下合格"},
     }};
     return QString::fromUtf8(rows.at(std::size_t(text))[std::size_t(LanguageOf(language))]);
 }

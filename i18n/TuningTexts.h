@@ -58,6 +58,8 @@ enum class TuningText {
     Apply,
     SaveProfile,
     Close,
+    WrongOk,           // %1 the picture the closest setting fails
+    WrongNg,           // %1 the picture the closest setting passes
     Count
 };
 

@@ -274,6 +274,11 @@ void TuningDialog::Finished() {
             notes << TuningTextOf(TuningText::Closest, language_)
                          .arg(qulonglong(read - outcome_->wrong.size()))
                          .arg(qulonglong(read));
+            for (int i : outcome_->wrong)
+                notes << "  " + TuningTextOf(tuning_->Pictures()[std::size_t(i)].ok ? TuningText::WrongOk
+                                                                                      : TuningText::WrongNg,
+                                             language_)
+                                    .arg(PictureName(i));
         }
     }
     notes_->setPlainText(notes.join('\n'));

@@ -213,6 +213,8 @@ TEST_F(MainWindowTuningTest, AContradictorySetNamesThePicturesAndOffersNoApply) 
                                  .arg(QDir::toNativeSeparators(twin), QDir::toNativeSeparators(QDir(ng).filePath("lens-01.png")));
         EXPECT_TRUE(notes.contains(pair)) << notes.toStdString();
         EXPECT_TRUE(notes.contains("judges 6 of 7 pictures right")) << notes.toStdString();
+        EXPECT_TRUE(notes.contains("twin.png (OK) fails under it.") || notes.contains("lens-01.png (NG) passes under it."))
+            << notes.toStdString();
         EXPECT_FALSE(dialog.findChild<QPushButton*>("Apply")->isEnabled());
         EXPECT_FALSE(dialog.findChild<QPushButton*>("SaveProfile")->isEnabled());
         EXPECT_FALSE(dialog.ChosenProfile().has_value());
