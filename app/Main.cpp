@@ -91,6 +91,8 @@ TVistrel_Form::TVistrel_Form(MainWindowOptions options)
     connect(LoadProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->LoadProfileAsked(*panel_); }); });
     connect(SaveProfile1, &QAction::triggered, this, [this] { RunHandler([this] { station_->SaveProfileAsked(); }); });
     connect(OpenResultsWindow1, &QAction::triggered, this, [this] { RunHandler([this] { OpenResultsWindow(); }); });
+    connect(TuneFromSamples1, &QAction::triggered, this,
+            [this] { RunHandler([this] { station_->TuneFromSamplesAsked(*panel_); }); });
 }
 
 TVistrel_Form::~TVistrel_Form() = default;

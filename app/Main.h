@@ -114,6 +114,7 @@ public:
     QAction* LoadProfile1 = nullptr;
     QAction* SaveProfile1 = nullptr;
     QAction* OpenResultsWindow1 = nullptr;  // the results window (ResultsWindow.h)
+    QAction* TuneFromSamples1 = nullptr;
 
     // The detection view hosted in FireMonkeyContainer1, the frame pump and the
     // parameter panel (the sliders and preset buttons of GroupBox5 with their handlers).

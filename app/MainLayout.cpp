@@ -213,9 +213,10 @@ void TVistrel_Form::BuildMenu() {
     OpenResultsWindow1 = action("OpenResultsWindow1", QStringLiteral("Results..."));
     LoadProfile1 = action("LoadProfile1", QStringLiteral("Load profile..."));
     SaveProfile1 = action("SaveProfile1", QStringLiteral("Save profile..."));
+    TuneFromSamples1 = action("TuneFromSamples1", QStringLiteral("Tune from samples..."));
     Inspection1->addActions({CameraSettings1, InspectionSettings1, SaveResult1, OpenResults1, OpenResultsWindow1});
     Inspection1->addSeparator();
-    Inspection1->addActions({LoadProfile1, SaveProfile1});
+    Inspection1->addActions({LoadProfile1, SaveProfile1, TuneFromSamples1});
     MainMenu1->addMenu(Inspection1);
 
     // Chinese captions need a taller menu bar than Latin ones (the CJK fallback face has

@@ -80,6 +80,14 @@ std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const QString& title
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> QtDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& currentFolder) {
+    QFileDialog dialog(parent, title, currentFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& title, const QString& label,
                                           const QString& proposal) {
     bool ok = false;

@@ -37,6 +37,9 @@ public:
     // `defaultSuffix` to a name without one. Returns the confirmed file, or nothing.
     virtual std::optional<QString> SaveFile(QWidget* parent, const QString& title, const QString& currentFile,
                                             const QStringList& nameFilters, const QString& defaultSuffix) = 0;
+    // A folder chosen in a dialog titled `title` that starts at `currentFolder`: returns
+    // the confirmed folder, or nothing when cancelled.
+    virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& currentFolder) = 0;
     // A one-line text asked for in a modal box with OK and Cancel, `proposal` filled in:
     // returns the text, or nothing when cancelled.
     virtual std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
@@ -63,6 +66,7 @@ public:
                                     const QStringList& nameFilters) override;
     std::optional<QString> SaveFile(QWidget* parent, const QString& title, const QString& currentFile,
                                     const QStringList& nameFilters, const QString& defaultSuffix) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& currentFolder) override;
     std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
                                    const QString& proposal) override;
     std::optional<QString> AskPassword(QWidget* parent, const QString& title, const QString& label) override;

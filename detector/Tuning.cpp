@@ -27,18 +27,6 @@ struct LineRange {
 constexpr LineRange kContrastLines{0.5, 255, 0.1};
 constexpr LineRange kDepthLines{0.05, 100, 0.01};
 
-double Strength(const Blemish& b, int rule) {
-    switch (CountingRule(rule)) {
-    case CountingRule::Auto: return b.clearance;
-    case CountingRule::Contrast: return b.contrast;
-    case CountingRule::Depth: return b.depthPercent;
-    }
-    return 0;
-}
-
-bool OfPolarity(const Blemish& b, Polarity polarity) {
-    return polarity == Polarity::Both || b.light == (polarity == Polarity::Light);
-}
 
 // A picture's deciding strength under one setting, and the blemish it comes from.
 struct Deciding {
@@ -82,6 +70,7 @@ Deciding Stronger(Deciding a, Deciding b) { return b.strength > a.strength ? b :
 struct TuningSweep::Summary {
     bool filled = false;
     bool invalid = false;
+    bool absent = false;  // left out: judged by no setting
     double floor[kRules] = {};  // the strength taken for a picture without a candidate
     struct Entry {
         double strength = 0;
@@ -105,6 +94,19 @@ const char* CountingRuleName(CountingRule rule) {
     case CountingRule::Depth: return "depth";
     }
     return "auto";
+}
+
+double StrengthOf(const Blemish& b, CountingRule rule) {
+    switch (rule) {
+    case CountingRule::Auto: return b.clearance;
+    case CountingRule::Contrast: return b.contrast;
+    case CountingRule::Depth: return b.depthPercent;
+    }
+    return 0;
+}
+
+bool OfPolarity(const Blemish& b, Polarity polarity) {
+    return polarity == Polarity::Both || b.light == (polarity == Polarity::Light);
 }
 
 TuningGrid DefaultTuningGrid() {
@@ -178,7 +180,7 @@ void TuningSweep::Add(int sample, int run, InspectionResult result) {
                 for (std::size_t r = 0; r < runs_.size(); ++r) {
                     const Summary& summary = summaries_[std::size_t(s) * runs_.size() + r];
                     if (!summary.filled) throw std::logic_error("an NG sample came before every OK sample was in");
-                    if (summary.invalid) continue;
+                    if (summary.invalid || summary.absent) continue;
                     for (std::size_t i = 0; i < summary.deciding.size(); ++i)
                         okCeilings_[r][i] = std::max(okCeilings_[r][i], summary.deciding[i].strength);
                 }
@@ -215,7 +217,7 @@ void TuningSweep::Add(int sample, int run, InspectionResult result) {
             for (; next < order.size() && blemishes[std::size_t(order[next])].area >= grid_.minAreas[a]; ++next) {
                 const Blemish& b = blemishes[std::size_t(order[next])];
                 for (int r = 0; r < kRules; ++r) {
-                    const double strength = Strength(b, r);
+                    const double strength = StrengthOf(b, CountingRule(r));
                     (b.region == BlemishRegion::Outer ? outer : centre)[std::size_t(r)].Add(strength, order[next]);
                     if (criteria.maxArea && b.area > *criteria.maxArea)
                         tooLarge[std::size_t(r)] = Stronger(tooLarge[std::size_t(r)], {strength, order[next]});
@@ -249,7 +251,7 @@ void TuningSweep::Add(int sample, int run, InspectionResult result) {
             for (std::size_t p = 0; p < polarities && !keep[i]; ++p)
                 if (OfPolarity(b, grid_.polarities[p]))
                     for (int r = 0; r < kRules; ++r)
-                        if (Strength(b, r) > ceiling[at(p, a, r)]) keep[i] = 1;
+                        if (StrengthOf(b, CountingRule(r)) > ceiling[at(p, a, r)]) keep[i] = 1;
         }
     }
     std::vector<Blemish> kept;
@@ -263,6 +265,22 @@ void TuningSweep::Add(int sample, int run, InspectionResult result) {
     summaries_[std::size_t(sample) * runs_.size() + std::size_t(run)] = std::move(summary);
 }
 
+void TuningSweep::Leave(int sample) {
+    if (sample >= okCount_) {
+        std::lock_guard lock(mutex_);
+        for (int s = 0; s < okCount_; ++s)
+            for (std::size_t r = 0; r < runs_.size(); ++r)
+                if (!summaries_[std::size_t(s) * runs_.size() + r].filled)
+                    throw std::logic_error("an NG sample came before every OK sample was in");
+    }
+    Summary summary;
+    summary.filled = true;
+    summary.absent = true;
+    summary.deciding.resize(grid_.polarities.size() * grid_.minAreas.size() * kRules);
+    std::lock_guard lock(mutex_);
+    for (std::size_t r = 0; r < runs_.size(); ++r) summaries_[std::size_t(sample) * runs_.size() + r] = summary;
+}
+
 TuningSweep::Placed TuningSweep::Place(int run, int p, int a, int rule) const {
     const std::size_t at = (std::size_t(p) * grid_.minAreas.size() + std::size_t(a)) * kRules + std::size_t(rule);
     const auto summaryOf = [&](int sample) -> const Summary& {
@@ -274,6 +292,7 @@ TuningSweep::Placed TuningSweep::Place(int run, int p, int a, int rule) const {
     double ngWeakest = kInfinity;
     for (int s = 0; s < okCount_; ++s) {
         const Summary& summary = summaryOf(s);
+        if (summary.absent) continue;
         if (summary.invalid) {
             okInvalid = true;
             continue;
@@ -285,7 +304,7 @@ TuningSweep::Placed TuningSweep::Place(int run, int p, int a, int rule) const {
     }
     for (int s = okCount_; s < okCount_ + ngCount_; ++s) {
         const Summary& summary = summaryOf(s);
-        if (summary.invalid) continue;
+        if (summary.invalid || summary.absent) continue;
         const double strength = summary.deciding[at].strength;
         if (strength < ngWeakest) ngWeakest = strength, placed.weakestNg = s;
     }
@@ -375,6 +394,11 @@ TuningOutcome TuningSweep::Finish() {
             TunedSample sample;
             sample.ok = s < okCount_;
             sample.invalid = summary.invalid;
+            sample.absent = summary.absent;
+            if (sample.absent) {
+                outcome.samples.push_back(std::move(sample));
+                continue;
+            }
             sample.result = summary.kept;
             Recount(sample.result, applied.counting, applied.criteria);
             const Summary::Entry& deciding = summary.deciding[indexOf(best->p, best->a, best->rule)];
@@ -408,13 +432,22 @@ TuningOutcome TuningSweep::Finish() {
         const std::size_t at = indexOf(c.p, c.a, c.rule);
         const auto strength = [&](int s) { return summaryOf(s, c.run).deciding[at].strength; };
         const auto invalid = [&](int s) { return summaryOf(s, c.run).invalid; };
+        const auto absent = [&](int s) { return summaryOf(s, c.run).absent; };
         for (int s = 0; s < samples; ++s) {
+            if (absent(s)) {
+                everRight[std::size_t(s)] = 1;  // neither named nor paired
+                continue;
+            }
             const bool right = s < okCount_ ? !invalid(s) && strength(s) < most
                                             : invalid(s) || (strength(s) >= least && strength(s) > 0);
             if (right) everRight[std::size_t(s)] = 1;
         }
         for (int o = 0; o < okCount_; ++o)
             for (int n = okCount_; n < samples; ++n) {
+                if (absent(o) || absent(n)) {
+                    together[std::size_t(o) * std::size_t(ngCount_) + std::size_t(n - okCount_)] = 1;
+                    continue;
+                }
                 const bool both = !invalid(o) && (invalid(n) ? strength(o) < most
                                                              : strength(o) < strength(n) && strength(n) >= least &&
                                                                    strength(o) < most && strength(n) > 0);
@@ -425,10 +458,11 @@ TuningOutcome TuningSweep::Finish() {
         std::vector<double> tried = {least};
         if (least != most)
             for (int n = okCount_; n < samples; ++n)
-                if (strength(n) >= least && strength(n) <= most) tried.push_back(strength(n));
+                if (!absent(n) && strength(n) >= least && strength(n) <= most) tried.push_back(strength(n));
         for (double line : tried) {
             std::vector<int> wrong;
             for (int s = 0; s < samples; ++s) {
+                if (absent(s)) continue;
                 const bool fails = strength(s) >= line && strength(s) > 0;
                 const bool right = s < okCount_ ? !invalid(s) && !fails : invalid(s) || fails;
                 if (!right) wrong.push_back(s);

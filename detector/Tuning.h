@@ -40,6 +40,11 @@ namespace vistrel {
 enum class CountingRule { Auto, Contrast, Depth };
 const char* CountingRuleName(CountingRule rule);  // "auto", "contrast", "depth"
 
+// The measure of `b` that `rule` compares with its line: its clearance, contrast or depth.
+double StrengthOf(const Blemish& b, CountingRule rule);
+// Whether `b` is one of the blemishes `polarity` looks for.
+bool OfPolarity(const Blemish& b, Polarity polarity);
+
 // What a sweep tries.
 struct TuningGrid {
     std::vector<int> blurs;
@@ -79,6 +84,7 @@ struct TuningSetting {
 struct TunedSample {
     bool ok = true;        // an OK sample (else NG)
     bool invalid = false;  // the picture check refuses it whatever the setting
+    bool absent = false;   // left out (TuningSweep::Leave): no result, no margin
     // Its result recounted and judged under the setting. Only the blemishes that count in
     // some setting the sweep could choose are kept in it.
     InspectionResult result;
@@ -119,7 +125,12 @@ public:
     // NG sample while an OK sample's result is missing.
     void Add(int sample, int run, InspectionResult result);
 
-    // Chooses the setting once every result is in.
+    // Leaves sample `sample` out (its picture could not be read): it is judged by no
+    // setting, and takes the place of its results. Same rule of order as Add.
+    void Leave(int sample);
+
+    // Chooses the setting once every result is in. At least one OK and one NG sample must
+    // have results.
     TuningOutcome Finish();
 
 private:

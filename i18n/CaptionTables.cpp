@@ -65,6 +65,8 @@ const std::array<CaptionRow, kCaptionRowCount>& CaptionRows() {
         {"OpenResultsWindow1", {"Results...", "檢測結果...", "检测结果..."}},
         {"LoadProfile1", {"Load profile...", "載入設定檔...", "载入配置文件..."}},
         {"SaveProfile1", {"Save profile...", "儲存設定檔...", "保存配置文件..."}},
+        // The tuning from sample pictures.
+        {"TuneFromSamples1", {"Tune from samples...", "以樣本調校...", "以样本调校..."}},
     }};
     return rows;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The three caption tables of the main window: English (US), Traditional Chinese and
-// Simplified Chinese, 40 texts each, built into the program: the main window, its
+// Simplified Chinese, 41 texts each, built into the program: the main window, its
 // Inspection menu and the camera settings.
 
 #include <QString>
@@ -22,7 +22,7 @@ inline constexpr int kLanguageEnglishUS = 0;
 inline constexpr int kLanguageChineseTaiwan = 1;
 inline constexpr int kLanguageChineseChina = 2;
 inline constexpr int kLanguageCount = 3;
-inline constexpr int kCaptionRowCount = 40;
+inline constexpr int kCaptionRowCount = 41;
 
 // Row numbers (0-based) of the two texts of the Start/Stop button.
 inline constexpr int kStartTextRow = 0;

@@ -20,6 +20,8 @@
 #include "StationSettingsFile.h"
 #include "CaptionTables.h"
 #include "StationTexts.h"
+#include "TuningDialog.h"
+#include "TuningTexts.h"
 #include "ViewSettingsFile.h"
 
 namespace vistrel {
@@ -174,15 +176,22 @@ void InspectionStation::LoadProfileAsked(ParameterPanel& panel) {
     // Threshold it lacks are left to the sliders.
     const DetectorParameters held = view_.Parameters();
     InspectionProfile profile{InspectionSettings{}, held};
-    QString error = LoadInspectionProfile(*path, profile);
-    if (const char* refused = CheckInspectionSettings(profile.inspection); error.isEmpty() && *refused != '\0')
-        error = QString::fromUtf8(refused);
-    if (!error.isEmpty()) {
+    if (const QString error = LoadInspectionProfile(*path, profile); !error.isEmpty()) {
         AppDialogs().ShowError(StationTextOf(StationText::ProfileNotLoaded, language).arg(QDir::toNativeSeparators(*path)) +
                                "\n" + error);
         return;
     }
-    profilePath_ = *path;
+    if (ApplyProfile(profile, *path, panel)) profilePath_ = *path;
+}
+
+bool InspectionStation::ApplyProfile(const InspectionProfile& profile, const QString& source, ParameterPanel& panel) {
+    const int language = LanguageIdxOf(window_);
+    if (const char* refused = CheckInspectionSettings(profile.inspection); *refused != '\0') {
+        AppDialogs().ShowError(StationTextOf(StationText::ProfileNotLoaded, language).arg(QDir::toNativeSeparators(source)) +
+                               "\n" + QString::fromUtf8(refused));
+        return false;
+    }
+    const DetectorParameters held = view_.Parameters();
     StationSettings settings = settings_;
     settings.inspection = profile.inspection;
     Apply(settings);
@@ -192,6 +201,18 @@ void InspectionStation::LoadProfileAsked(ParameterPanel& panel) {
         AppDialogs().ShowMessage(StationTextOf(StationText::SlidersHeld, language)
                                      .arg(wanted.GaussianBlurIdx)
                                      .arg(wanted.ThresholdValue));
+    return true;
+}
+
+void InspectionStation::TuneFromSamplesAsked(ParameterPanel& panel) {
+    TuningDialog dialog(settings_.inspection, tuningFolders_[0], tuningFolders_[1], profilePath_, LanguageIdxOf(window_),
+                        window_);
+    dialog.exec();
+    tuningFolders_[0] = dialog.OkFolder();
+    tuningFolders_[1] = dialog.NgFolder();
+    profilePath_ = dialog.ProfilePath();
+    if (dialog.Applied())
+        ApplyProfile(*dialog.Applied(), TuningTextOf(TuningText::DialogTitle, LanguageIdxOf(window_)), panel);
 }
 
 void InspectionStation::SaveProfileAsked() {

@@ -21,6 +21,7 @@ namespace vistrel {
 class ParameterPanel;
 class ProfileDocument;
 class StationDatabase;
+struct InspectionProfile;
 class TForm2;  // kept name: the detection view
 
 // Where the picture under inspection comes from, for the record.
@@ -66,6 +67,10 @@ public:
     // Inspection / Save profile...: the inspection settings in force with the detector's
     // parameters in force, into a file chosen in a file dialog.
     void SaveProfileAsked();
+    // Inspection / Tune from samples...: the tuning dialog (TuningDialog.h) on folders of
+    // OK and NG pictures; its "Apply" makes the chosen setting the station's inspection
+    // settings as a loaded profile does, its blur and threshold onto `panel`'s sliders.
+    void TuneFromSamplesAsked(ParameterPanel& panel);
 
     // The record last saved (for the operator's information and for tests).
     const std::optional<SavedResult>& LastSaved() const { return lastSaved_; }
@@ -78,6 +83,10 @@ private:
     void Inspected(const InspectionResult& result);
     // Saves the frame in view with `serial`; reports a failure in a message box.
     bool Save(const QString& serial);
+    // A profile's inspection settings in force and its Blur and Threshold onto the
+    // sliders (or the message that the Default Value holds them). Refused with a message,
+    // changing nothing, when the settings do not fit together; `source` names it.
+    bool ApplyProfile(const InspectionProfile& profile, const QString& source, ParameterPanel& panel);
     // False, after one message, when the results folder's disk is nearly full.
     bool RoomForAutomaticSave();
 
@@ -93,6 +102,7 @@ private:
     // once); it starts again when the settings are applied again.
     bool autoSaveStopped_ = false;
     QString profilePath_;  // the profile loaded or saved last: where the file dialogs start
+    QString tuningFolders_[2];  // the OK and NG folders tuned on last: where the choosers start
 };
 
 }  // namespace vistrel

@@ -36,7 +36,7 @@ bool InspectionTableModel::canFetchMore(const QModelIndex& parent) const { retur
 void InspectionTableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !more_ || rows_.empty()) return;
     const PageKey after{rows_.back().savedUtc, rows_.back().id};
-    std::vector<InspectionRow> page = InspectionPage(db_, filter_, after, kPageRows);
+    std::vector<ReportInspection> page = InspectionPage(db_, filter_, after, kPageRows);
     more_ = int(page.size()) == kPageRows;
     if (page.empty()) return;
     beginInsertRows({}, int(rows_.size()), int(rows_.size() + page.size()) - 1);
@@ -57,7 +57,7 @@ QString VerdictWord(const QString& verdict, int language) {
 
 QVariant InspectionTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-    const InspectionRow& r = rows_[std::size_t(index.row())];
+    const ReportInspection& r = rows_[std::size_t(index.row())];
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case Time: return QDateTime::fromMSecsSinceEpoch(r.savedUtc).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

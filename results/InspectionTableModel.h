@@ -24,7 +24,7 @@ public:
     QString SetFilter(const ResultsFilter& filter);
     const ResultsFilter& Filter() const { return filter_; }
     long TotalRows() const { return total_; }
-    const InspectionRow& Row(int row) const { return rows_.at(std::size_t(row)); }
+    const ReportInspection& Row(int row) const { return rows_.at(std::size_t(row)); }
     void SetLanguage(int language);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -37,7 +37,7 @@ public:
 private:
     QSqlDatabase db_;
     ResultsFilter filter_;
-    std::vector<InspectionRow> rows_;
+    std::vector<ReportInspection> rows_;
     long total_ = 0;
     bool more_ = false;
     int language_ = 0;

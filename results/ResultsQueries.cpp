@@ -69,8 +69,8 @@ constexpr const char* kRowColumns =
     "i.id, i.saved_utc, i.station, i.operator, i.serial, i.source, i.verdict, i.counted, i.largest, i.width, i.height,"
     " i.zone_cx, i.zone_cy, i.zone_radius, i.picture_path";
 
-InspectionRow RowOf(const QSqlQuery& q) {
-    InspectionRow r;
+ReportInspection RowOf(const QSqlQuery& q) {
+    ReportInspection r;
     r.id = q.value(0).toString();
     r.savedUtc = q.value(1).toLongLong();
     r.station = q.value(2).toString();
@@ -112,7 +112,7 @@ long CountInspections(const QSqlDatabase& db, const ResultsFilter& filter, QStri
     return long(q.value(0).toLongLong());
 }
 
-std::vector<InspectionRow> InspectionPage(const QSqlDatabase& db, const ResultsFilter& filter,
+std::vector<ReportInspection> InspectionPage(const QSqlDatabase& db, const ResultsFilter& filter,
                                           const std::optional<PageKey>& after, int limit, QString* error) {
     Where where = WhereOf(filter);
     if (after) {
@@ -121,7 +121,7 @@ std::vector<InspectionRow> InspectionPage(const QSqlDatabase& db, const ResultsF
         where.values << QVariant::fromValue<qint64>(after->savedUtc) << QVariant::fromValue<qint64>(after->savedUtc)
                      << after->id;
     }
-    std::vector<InspectionRow> rows;
+    std::vector<ReportInspection> rows;
     QSqlQuery q(db);
     if (!Run(q,
              QString("SELECT %1 FROM inspections i%2 ORDER BY i.saved_utc DESC, i.id DESC LIMIT %3")

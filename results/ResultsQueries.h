@@ -22,15 +22,12 @@ struct PageKey {
     QString id;
 };
 
-// A row of the table (blemishes not read).
-using InspectionRow = ReportInspection;
-
 // Each returns what it read, or sets `error` (when given) to the driver's message and
 // returns nothing.
 long CountInspections(const QSqlDatabase& db, const ResultsFilter& filter, QString* error = nullptr);
 
 // Up to `limit` inspections, newest first (then by id, descending), after `after` when given.
-std::vector<InspectionRow> InspectionPage(const QSqlDatabase& db, const ResultsFilter& filter,
+std::vector<ReportInspection> InspectionPage(const QSqlDatabase& db, const ResultsFilter& filter,
                                           const std::optional<PageKey>& after, int limit, QString* error = nullptr);
 
 // The verdicts counted per station and quarter hour (every time zone's hours and days

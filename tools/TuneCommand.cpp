@@ -2,23 +2,17 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <omp.h>
-#include <thread>
 #include <unistd.h>
 
-#include "Inspection.h"
 #include "InspectionProfile.h"
 #include "InspectInputs.h"
 #include "InspectionReport.h"
-#include "PictureLoader.h"
 #include "ProgressLine.h"
+#include "SampleTuning.h"
 #include "TuneOptions.h"
 #include "Tuning.h"
 
@@ -28,12 +22,7 @@ namespace {
 
 enum ExitStatus { kSeparated = 0, kFailure = 1, kWrongArguments = 2, kNotSeparated = 3 };
 
-struct Sample {
-    QString file;
-    bool ok = true;
-    std::string error;                       // it could not be read
-    std::vector<std::string> invalidReasons;  // the picture check refused it
-};
+using Sample = TuningPicture;
 
 std::string Format(const char* format, double value) {
     char text[64];
@@ -185,13 +174,12 @@ int RunTune(const QStringList& arguments) {
         return kFailure;
     }
 
-    std::vector<Sample> samples;
-    for (const PlannedPicture& p : okPlan.pictures) samples.push_back({p.file, true, {}, {}});
-    for (const PlannedPicture& p : ngPlan.pictures) samples.push_back({p.file, false, {}, {}});
-    const int okCount = int(okPlan.pictures.size()), count = int(samples.size());
-    TuningSweep sweep(options.run.settings, options.grid, okCount, count - okCount);
-    const InspectionSettings runSettings = sweep.RunSettings();
-    const std::vector<TuningRun>& runs = sweep.Runs();
+    QStringList okFiles, ngFiles;
+    for (const PlannedPicture& p : okPlan.pictures) okFiles << p.file;
+    for (const PlannedPicture& p : ngPlan.pictures) ngFiles << p.file;
+    SampleTuning tuning(options.run.settings, options.grid, okFiles, ngFiles);
+    const std::vector<Sample>& samples = tuning.Pictures();
+    const int okCount = tuning.OkCount(), count = int(samples.size());
 
     const auto started = std::chrono::steady_clock::now();
     if (!options.run.quiet) {
@@ -199,56 +187,15 @@ int RunTune(const QStringList& arguments) {
         for (int b : options.grid.blurs) blurs += (blurs.empty() ? "" : ", ") + std::to_string(b);
         for (int t : options.grid.thresholds) thresholds += (thresholds.empty() ? "" : ", ") + std::to_string(t);
         std::printf("Tuning on %d OK and %d NG pictures: %zu detector runs each (blur %s; threshold %s).\n", okCount,
-                    count - okCount, runs.size(), blurs.c_str(), thresholds.c_str());
+                    count - okCount, tuning.Runs().size(), blurs.c_str(), thresholds.c_str());
         std::fflush(stdout);
     }
     ProgressLine progress(!options.run.quiet && isatty(STDERR_FILENO), count);
-    std::mutex mutex;
-    std::condition_variable changed;
-    int done = 0;
-    std::atomic<bool> stop{false};
-    // Each worker takes the pictures in turn: all OK ones before any NG one, which the
-    // sweep needs (Tuning.h).
-    const auto runPhase = [&](int first, int last) {
-        std::atomic<int> next{first};
-        const int jobs = std::max(1, std::min(options.run.jobs, last - first));
-        std::vector<std::thread> workers;
-        for (int j = 0; j < jobs; ++j)
-            workers.emplace_back([&] {
-                if (jobs > 1) omp_set_num_threads(1);
-                QImage frame;
-                for (int i; !stop && (i = next++) < last;) {
-                    Sample& sample = samples[std::size_t(i)];
-                    try {
-                        const QImage picture = LoadPicture(sample.file, options.run.maxPixels);
-                        for (std::size_t run = 0; run < runs.size(); ++run) {
-                            frame = picture.copy();
-                            InspectionResult result =
-                                InspectFrame(ViewOfImage(frame), runs[run].blur, runs[run].threshold, runSettings);
-                            if (result.verdict == Verdict::Invalid) sample.invalidReasons = result.reasons;
-                            sweep.Add(i, int(run), std::move(result));
-                        }
-                    } catch (const std::bad_alloc&) {
-                        sample.error = "not enough memory to inspect this picture";
-                    } catch (const std::exception& e) {
-                        sample.error = e.what();
-                    }
-                    std::lock_guard lock(mutex);
-                    if (!sample.error.empty()) stop = true;
-                    ++done;
-                    changed.notify_all();
-                }
-            });
-        {
-            std::unique_lock lock(mutex);
-            while (!changed.wait_for(lock, std::chrono::milliseconds(250), [&] { return stop || done >= last; }))
-                progress.Show(done);
-        }
-        for (std::thread& worker : workers) worker.join();
-        progress.Show(done);
-    };
-    runPhase(0, okCount);
-    if (!stop) runPhase(okCount, count);
+    SampleTuningOptions how;
+    how.jobs = options.run.jobs;
+    how.maxPixels = options.run.maxPixels;
+    how.stopAtUnreadable = true;
+    tuning.Run(how, [&](int done) { progress.Show(done); });
     progress.Finish();
 
     bool failed = false;
@@ -262,7 +209,7 @@ int RunTune(const QStringList& arguments) {
         return kFailure;
     }
 
-    const TuningOutcome outcome = sweep.Finish();
+    const TuningOutcome outcome = tuning.Finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!outcome.separated) {
         PrintConflicts(outcome, samples);

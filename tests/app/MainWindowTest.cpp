@@ -113,10 +113,11 @@ TEST_F(MainWindowTest, MenuHoldsFileLanguageHelpVersionThenInspection) {
     inspection.removeIf([](QAction* item) { return item->isSeparator(); });
     EXPECT_EQ(inspection, QList<QAction*>({form.CameraSettings1, form.InspectionSettings1, form.SaveResult1,
                                            form.OpenResults1, form.OpenResultsWindow1, form.LoadProfile1,
-                                           form.SaveProfile1}));
+                                           form.SaveProfile1, form.TuneFromSamples1}));
     EXPECT_EQ(form.OpenResultsWindow1->text(), "Results...");
     EXPECT_EQ(form.LoadProfile1->text(), "Load profile...");
     EXPECT_EQ(form.SaveProfile1->text(), "Save profile...");
+    EXPECT_EQ(form.TuneFromSamples1->text(), "Tune from samples...");
     EXPECT_EQ(form.SaveResult1->shortcut(), QKeySequence(Qt::Key_F9)) << "saving needs no Ctrl";
     EXPECT_EQ(form.File1->actions(), QList<QAction*>({form.Loadfile1}));
     EXPECT_EQ(form.Loadfile1->text(), "Load file");

@@ -45,13 +45,18 @@ BitmapView View(std::vector<std::uint8_t>& pixels) { return BitmapView{pixels.da
 
 // Runs the sweep as the batch inspector does: every run of every OK sample, then of
 // every NG sample.
+// Samples numbered in `leftOut` are left out as unreadable pictures are.
 TuningOutcome Tune(const std::vector<std::vector<std::uint8_t>>& ok, const std::vector<std::vector<std::uint8_t>>& ng,
-                   const InspectionSettings& base, TuningGrid grid = DefaultTuningGrid()) {
+                   const InspectionSettings& base, TuningGrid grid = DefaultTuningGrid(),
+                   const std::vector<int>& leftOut = {}) {
     TuningSweep sweep(base, std::move(grid), int(ok.size()), int(ng.size()));
     std::vector<std::vector<std::uint8_t>> all = ok;
     all.insert(all.end(), ng.begin(), ng.end());
     for (std::size_t s = 0; s < all.size(); ++s)
-        for (std::size_t run = 0; run < sweep.Runs().size(); ++run) {
+        if (std::find(leftOut.begin(), leftOut.end(), int(s)) != leftOut.end())
+            sweep.Leave(int(s));
+        else
+            for (std::size_t run = 0; run < sweep.Runs().size(); ++run) {
             std::vector<std::uint8_t> copy = all[s];
             sweep.Add(int(s), int(run),
                       InspectFrame(View(copy), sweep.Runs()[run].blur, sweep.Runs()[run].threshold, sweep.RunSettings()));
@@ -233,6 +238,46 @@ TEST(Tuning, AContradictorySetNamesThePicturesThatConflict) {
     ASSERT_EQ(outcome.wrong.size(), 1u);
     EXPECT_TRUE(outcome.wrong[0] == 4 || outcome.wrong[0] == 7);
     EXPECT_TRUE(outcome.neverRight.empty());
+}
+
+// A sample left out (its picture could not be read) weighs nothing: the set with a
+// contradictory sample left out tunes as the set without it, and no pair names it.
+TEST(Tuning, ALeftOutSampleIsNeitherJudgedNorNamed) {
+    std::vector<std::vector<std::uint8_t>> ok, ng;
+    for (unsigned i = 0; i < 4; ++i) {
+        ok.push_back(Lens(30 + i, {}));
+        ng.push_back(Lens(40 + i, {{100.5 + 30 * i, 120.5, 5, 25}}));
+    }
+    const TuningOutcome without = Tune(ok, ng, InspectionSettings{});
+    ASSERT_TRUE(without.separated);
+    ok.push_back(ng[2]);  // OK sample 4, NG sample 2 numbered 7
+    const TuningOutcome left = Tune(ok, ng, InspectionSettings{}, DefaultTuningGrid(), {4});
+    ASSERT_TRUE(left.separated);
+    EXPECT_EQ(left.setting.blur, without.setting.blur);
+    EXPECT_EQ(left.setting.threshold, without.setting.threshold);
+    EXPECT_EQ(left.setting.rule, without.setting.rule);
+    EXPECT_EQ(left.setting.minArea, without.setting.minArea);
+    EXPECT_DOUBLE_EQ(left.setting.line, without.setting.line);
+    EXPECT_DOUBLE_EQ(left.margin, without.margin);
+    ASSERT_EQ(left.samples.size(), 9u);
+    EXPECT_TRUE(left.samples[4].absent);
+    EXPECT_NE(left.weakestOk, 4);
+    for (int s : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_FALSE(left.samples[std::size_t(s)].absent) << s;
+
+    // Not separated: samples left out are in no pair and never named.
+    ng.push_back(ok[0]);  // NG sample 4, numbered 9, is OK sample 0
+    const TuningOutcome conflict = Tune(ok, ng, InspectionSettings{}, DefaultTuningGrid(), {4, 7});
+    ASSERT_FALSE(conflict.separated);
+    for (const auto& [o, n] : conflict.conflicts) {
+        EXPECT_NE(o, 4);
+        EXPECT_NE(n, 7);
+    }
+    EXPECT_NE(std::find(conflict.conflicts.begin(), conflict.conflicts.end(), std::make_pair(0, 9)),
+              conflict.conflicts.end());
+    for (int s : {4, 7}) {
+        EXPECT_EQ(std::count(conflict.wrong.begin(), conflict.wrong.end(), s), 0) << s;
+        EXPECT_EQ(std::count(conflict.neverRight.begin(), conflict.neverRight.end(), s), 0) << s;
+    }
 }
 
 // A picture that the picture check refuses can never pass: it is named as never right.

@@ -74,6 +74,7 @@ const ExpectedRow kExpected[] = {
     {"OpenResultsWindow1", {u"Results...", u"\u6AA2\u6E2C\u7D50\u679C...", u"\u68C0\u6D4B\u7ED3\u679C..."}},
     {"LoadProfile1", {u"Load profile...", u"\u8F09\u5165\u8A2D\u5B9A\u6A94...", u"\u8F7D\u5165\u914D\u7F6E\u6587\u4EF6..."}},
     {"SaveProfile1", {u"Save profile...", u"\u5132\u5B58\u8A2D\u5B9A\u6A94...", u"\u4FDD\u5B58\u914D\u7F6E\u6587\u4EF6..."}},
+    {"TuneFromSamples1", {u"Tune from samples...", u"\u4EE5\u6A23\u672C\u8ABF\u6821...", u"\u4EE5\u6837\u672C\u8C03\u6821..."}},
 };
 
 QString Expected(int row, int language) { return QString::fromUtf16(kExpected[row].text[language]); }
@@ -136,6 +137,7 @@ struct Window {
         action(inspection, "LoadProfile1");
         action(inspection, "SaveProfile1");
         action(inspection, "OpenResultsWindow1");
+        action(inspection, "TuneFromSamples1");
         add(view, new QLabel("design"), "CameraDisconnected1");
         auto* dialog = add(&window, new QWidget, "CameraSettingsDialog");
         for (const char* label : {"CameraExposureLabel", "CameraGainLabel", "CameraWhiteBalanceLabel",

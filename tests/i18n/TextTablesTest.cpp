@@ -1,10 +1,11 @@
-// The texts of the settings dialog, the profiles and the view's badge and legend: every
+// The texts of the settings dialog, the profiles, the tuning and the view's badge and legend: every
 // one is there in the three languages, the Chinese ones in their script.
 #include <gtest/gtest.h>
 
 #include <QString>
 
 #include "StationTexts.h"
+#include "TuningTexts.h"
 #include "ViewTexts.h"
 
 namespace vistrel {
@@ -36,6 +37,7 @@ void ExpectThreeLanguages(Text count, Lookup lookup, const char* table) {
 TEST(TextTables, EveryStationAndViewTextIsThereInTheThreeLanguages) {
     ExpectThreeLanguages(StationText::Count, StationTextOf, "station texts");
     ExpectThreeLanguages(ViewText::Count, ViewTextOf, "view texts");
+    ExpectThreeLanguages(TuningText::Count, TuningTextOf, "tuning texts");
 }
 
 }  // namespace

@@ -77,10 +77,10 @@ TEST_F(ResultsQueriesTest, PagesRunNewestFirstWithoutLosingOrRepeatingRowsOfTheS
     ASSERT_TRUE(db.commit());
     ResultsFilter passing;
     passing.verdict = "pass";
-    std::vector<InspectionRow> all;
+    std::vector<ReportInspection> all;
     std::optional<PageKey> after;
     for (;;) {
-        std::vector<InspectionRow> page = InspectionPage(db, passing, after, 64);
+        std::vector<ReportInspection> page = InspectionPage(db, passing, after, 64);
         if (page.empty()) break;
         after = PageKey{page.back().savedUtc, page.back().id};
         all.insert(all.end(), page.begin(), page.end());

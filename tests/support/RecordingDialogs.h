@@ -25,6 +25,8 @@ public:
     std::deque<std::optional<QString>> openFileAnswers;  // empty: cancelled
     QStringList saveFileTitles, saveFileStarts;
     std::deque<std::optional<QString>> saveFileAnswers;  // empty: cancelled
+    QStringList folderTitles, folderStarts;  // the folder dialogs
+    std::deque<std::optional<QString>> folderAnswers;  // empty: cancelled
     QStringList textProposals;                     // the proposal of each text asked for
     std::deque<std::optional<QString>> textAnswers;  // empty: cancelled
     QStringList passwordLabels;                        // the label of each password asked for
@@ -59,6 +61,11 @@ public:
         saveFileTitles << title;
         saveFileStarts << currentFile;
         return Next(saveFileAnswers);
+    }
+    std::optional<QString> ChooseFolder(QWidget*, const QString& title, const QString& currentFolder) override {
+        folderTitles << title;
+        folderStarts << currentFolder;
+        return Next(folderAnswers);
     }
     std::optional<QString> AskText(QWidget*, const QString&, const QString&, const QString& proposal) override {
         textProposals << proposal;
