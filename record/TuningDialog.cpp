@@ -74,7 +74,8 @@ TuningDialog::TuningDialog(const InspectionSettings& base, const QString& okFold
     cancelButton_->setEnabled(false);
     progress_ = new QProgressBar(this);
     progress_->setFormat(text(TuningText::Progress));
-    progress_->setValue(0);
+    progress_->setRange(0, 1);  // no run yet: an empty bar without a count
+    progress_->setTextVisible(false);
     running->addWidget(runButton_);
     running->addWidget(progress_, 1);
     running->addWidget(cancelButton_);
@@ -180,6 +181,7 @@ void TuningDialog::StartRun() {
     const int total = int(tuning_->Pictures().size());
     progress_->setRange(0, total);
     progress_->setValue(0);
+    progress_->setTextVisible(true);
     ShowStatus(TuningTextOf(TuningText::Running, language_).arg(pictures_[0].size()).arg(pictures_[1].size()));
     notes_->clear();
     notes_->hide();
