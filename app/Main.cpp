@@ -38,6 +38,7 @@
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 #include "ResultsConnection.h"
+#include "StationDatabase.h"
 #include "ResultsTexts.h"
 #include "ResultsWindow.h"
 
@@ -351,7 +352,8 @@ void TVistrel_Form::OpenResultsWindow() {
     }
     QString error;
     const RecordSettings& records = station_->Settings().records;
-    const QSqlDatabase db = OpenStationResultsDatabase(ResultsFolder(records), records.database, error);
+    const QSqlDatabase db = OpenStationResultsDatabase(ResultsFolder(records), records.database, error,
+                                                       station_->Database().SessionPassword());
     if (!db.isOpen()) {
         AppDialogs().ShowError(ResultsTextOf(ResultsText::CannotOpenDatabase, LanguageIdxOf(this)).arg(error));
         return;

@@ -37,6 +37,7 @@ public:
     const DatabaseTarget& Target() const { return target_; }
     // A password for PostgreSQL, kept in memory only; used from the next connection.
     void SetPassword(const QString& password);
+    const QString& Password() const { return password_; }
     // The last failure was the server asking for a password that was not given or wrong.
     bool PasswordRefused() const { return passwordRefused_; }
 

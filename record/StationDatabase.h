@@ -45,6 +45,8 @@ public:
     void SetRetryPauseMs(int ms) { retryPauseMs_ = ms; }
     void SetTimeouts(DatabaseTimeouts timeouts) { timeouts_ = timeouts; }
     bool Reachable() const { return !told_; }
+    // The password given at the prompt this session (empty: none), for the results window.
+    QString SessionPassword() const { return database_ ? database_->Password() : QString(); }
     int Pending() const { return delivery_ ? int(delivery_->PendingFiles().size()) : 0; }
 
 private:

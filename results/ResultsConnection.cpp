@@ -9,7 +9,8 @@
 
 namespace vistrel {
 
-QSqlDatabase OpenStationResultsDatabase(const QString& resultsFolder, const QString& databaseSetting, QString& error) {
+QSqlDatabase OpenStationResultsDatabase(const QString& resultsFolder, const QString& databaseSetting, QString& error,
+                                        const QString& password) {
     const std::optional<DatabaseTarget> target = ParseDatabaseTarget(databaseSetting, resultsFolder, error);
     if (!target) return {};
     const bool sqlite = target->kind == DatabaseTarget::Kind::Sqlite;
@@ -29,6 +30,7 @@ QSqlDatabase OpenStationResultsDatabase(const QString& resultsFolder, const QStr
         db.setPort(target->port);
         db.setDatabaseName(target->database);
         db.setUserName(target->user);
+        db.setPassword(password);
         QString options = target->options;
         if (!options.contains("connect_timeout=")) options = (options + " connect_timeout=5").trimmed();
         db.setConnectOptions(options);

@@ -83,6 +83,24 @@ TEST_F(ResultsPostgresTest, TheStationsDatabaseSettingOpensTheLinesDatabase) {
     EXPECT_TRUE(error.contains("password")) << error.toStdString();
 }
 
+// A password the station was given at its prompt this session opens the window's
+// connection too; without it and without a password file the server refuses.
+TEST_F(ResultsPostgresTest, TheWindowTakesThePasswordTheStationWasGiven) {
+    ASSERT_EQ(server.Sql("CREATE USER station PASSWORD 'lens-line'"), "");
+    const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    QString error;
+    EXPECT_FALSE(OpenStationResultsDatabase("/x", server.Url("postgres", "station"), error).isOpen());
+    EXPECT_FALSE(error.isEmpty());
+    {
+        QSqlDatabase view = OpenStationResultsDatabase("/x", server.Url("postgres", "station"), error, "lens-line");
+        EXPECT_TRUE(view.isOpen()) << error.toStdString();
+    }
+    QSqlDatabase::removeDatabase(kResultsViewConnection);
+    if (oldPassFile.isNull()) qunsetenv("PGPASSFILE");
+    else qputenv("PGPASSFILE", oldPassFile);
+}
+
 TEST_F(ResultsPostgresTest, AResultSavedByAnotherStationAppearsThroughItsNotification) {
     ASSERT_EQ(AddInspection(db, Result("a", "2026-12-01T10:00:00", "S1", "op", "L-1", "pass")), "");
     ResultsWindow window(db);
