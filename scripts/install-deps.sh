@@ -12,7 +12,7 @@ packages=(
   libgl-dev
   # the results database: SQLite and PostgreSQL drivers for Qt SQL, the PostgreSQL server
   # (tests run one of their own), and a headless browser that checks the HTML report
-  libqt6sql6-sqlite libqt6sql6-psql postgresql chromium qt6-charts-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql chromium
   # the results window's blemish map on SQLite: an aggregate function of its own
   libsqlite3-dev
   # the inspection report's JSON writer
