@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <omp.h>
 
+#include "HelperThreads.h"
 #include "Inspection.h"
 #include "ZoneGeometry.h"
 
@@ -211,40 +213,60 @@ NoiseEstimate EstimateNoise(const std::uint8_t* gray, int width, int height, con
     return noise;
 }
 
+namespace {
+
+// Measures one blemish and decides whether it counts (CountBlemishes).
+void CountBlemish(Blemish& b, const std::uint8_t* gray, int width, int height, const NoiseEstimate& noise,
+                  const CountingSettings& counting, long minArea, bool inverted) {
+    // Its darkest pixel and darkest 3x3 mean inside its bounding box: on `gray` every
+    // blemish is darker than its surroundings.
+    const int left = b.left, top = b.top, right = b.left + b.width - 1, bottom = b.top + b.height - 1;
+    int darkest = 255 * 9, darkestBlock = 255 * 9 * 9, darkestWide = 255 * 25 * 9;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = gray + std::size_t(y) * std::size_t(width);
+        for (int x = left; x <= right; ++x) {
+            darkest = std::min(darkest, int(row[x]));
+            if (x > 0 && y > 0 && x < width - 1 && y < height - 1)
+                darkestBlock = std::min(darkestBlock, BlockSum(gray, width, x, y, 1));
+            if (x > 1 && y > 1 && x < width - 2 && y < height - 2)
+                darkestWide = std::min(darkestWide, BlockSum(gray, width, x, y, 2));
+        }
+    }
+    const double background = BackgroundAround(gray, width, height, left, top, right, bottom);
+    if (background < 0) {
+        b.counted = false;
+        return;
+    }
+
+    const double peak = background - double(darkest);
+    const double blockPeak = darkestBlock < 255 * 9 * 9 ? background - double(darkestBlock) / 9.0 : 0;
+    const double widePeak = darkestWide < 255 * 25 * 9 ? background - double(darkestWide) / 25.0 : 0;
+    b.background = inverted ? 255.0 - background : background;
+    b.contrast = std::max(peak, 0.0);
+    // A light blemish's depth is its excess over the background, in percent of it.
+    b.depthPercent = b.background > 0 ? 100.0 * b.contrast / b.background : 0;
+    b.clearance = std::max({peak / (kNoiseSigmas * noise.pixel), blockPeak / (kNoiseSigmas * noise.smoothed),
+                            widePeak / (kNoiseSigmas * noise.wide)});
+    b.counted = Counts(b, counting, minArea);
+}
+
+}  // namespace
+
 void CountBlemishes(std::vector<Blemish>& blemishes, const std::uint8_t* gray, int width, int height,
                     const NoiseEstimate& noise, const CountingSettings& counting, long minArea, bool inverted) {
-    for (Blemish& b : blemishes) {
-        // Its darkest pixel and darkest 3x3 mean inside its bounding box: on `gray` every
-        // blemish is darker than its surroundings.
-        const int left = b.left, top = b.top, right = b.left + b.width - 1, bottom = b.top + b.height - 1;
-        int darkest = 255 * 9, darkestBlock = 255 * 9 * 9, darkestWide = 255 * 25 * 9;
-        for (int y = top; y <= bottom; ++y) {
-            const std::uint8_t* row = gray + std::size_t(y) * std::size_t(width);
-            for (int x = left; x <= right; ++x) {
-                darkest = std::min(darkest, int(row[x]));
-                if (x > 0 && y > 0 && x < width - 1 && y < height - 1)
-                    darkestBlock = std::min(darkestBlock, BlockSum(gray, width, x, y, 1));
-                if (x > 1 && y > 1 && x < width - 2 && y < height - 2)
-                    darkestWide = std::min(darkestWide, BlockSum(gray, width, x, y, 2));
-            }
-        }
-        const double background = BackgroundAround(gray, width, height, left, top, right, bottom);
-        if (background < 0) {
-            b.counted = false;
-            continue;
-        }
-
-        const double peak = background - double(darkest);
-        const double blockPeak = darkestBlock < 255 * 9 * 9 ? background - double(darkestBlock) / 9.0 : 0;
-        const double widePeak = darkestWide < 255 * 25 * 9 ? background - double(darkestWide) / 25.0 : 0;
-        b.background = inverted ? 255.0 - background : background;
-        b.contrast = std::max(peak, 0.0);
-        // A light blemish's depth is its excess over the background, in percent of it.
-        b.depthPercent = b.background > 0 ? 100.0 * b.contrast / b.background : 0;
-        b.clearance = std::max({peak / (kNoiseSigmas * noise.pixel), blockPeak / (kNoiseSigmas * noise.smoothed),
-                                widePeak / (kNoiseSigmas * noise.wide)});
-        b.counted = Counts(b, counting, minArea);
+    // Each blemish is measured on its own: a noisy frame's thousands are shared out in
+    // chunks with the detector's helper threads, when the detector itself may use them.
+    constexpr std::size_t kChunk = 128;
+    const auto countChunk = [&](std::size_t first) {
+        for (std::size_t i = first; i < std::min(blemishes.size(), first + kChunk); ++i)
+            CountBlemish(blemishes[i], gray, width, height, noise, counting, minArea, inverted);
+    };
+    const int chunks = int((blemishes.size() + kChunk - 1) / kChunk);
+    if (chunks < 4 || omp_get_max_threads() <= 1) {
+        for (int c = 0; c < chunks; ++c) countChunk(std::size_t(c) * kChunk);
+        return;
     }
+    HelperThreads::Shared().ForEach(chunks, [&](int c) { countChunk(std::size_t(c) * kChunk); });
 }
 
 bool Counts(const Blemish& b, const CountingSettings& counting, long minArea) {

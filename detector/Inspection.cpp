@@ -182,11 +182,12 @@ std::vector<Blemish> LightBlemishes(BitmapView frame, std::vector<std::uint8_t>&
                     [&] {
                         light = BlemishesOf(measurement, settings);
                         for (Blemish& b : light) b.light = true;
-                        // The gray picture is the inverted one: a light blemish is dark in it.
-                        if (measurement.gray)
-                            CountBlemishes(light, measurement.gray, frame.width, frame.height, noise,
-                                           settings.counting, settings.criteria.minArea, true);
                     });
+    // Counted once the detector's helpers are free to share the work. The gray picture is
+    // the inverted one: a light blemish is dark in it.
+    if (measurement.gray)
+        CountBlemishes(light, measurement.gray, frame.width, frame.height, noise, settings.counting,
+                       settings.criteria.minArea, true);
     PaintLightMarks(frame, measurement.rows);
     return light;
 }
@@ -225,15 +226,17 @@ InspectionResult InspectFrame(BitmapView frame, int gaussianBlurIdx, int thresho
             noise = EstimateNoise(measurement.gray, frame.width, frame.height, measurement.zone, result.level.mean);
             result.level.noise = noise.pixel;
         }
-        if (polarity != Polarity::Light) {
-            result.blemishes = BlemishesOf(measurement, settings);
-            if (counting && measurement.gray)
-                CountBlemishes(result.blemishes, measurement.gray, frame.width, frame.height, noise, settings.counting,
-                               settings.criteria.minArea, false);
-        }
-        if (polarity == Polarity::Dark) Judge(result, settings.criteria, extraInvalidReasons);
+        if (polarity != Polarity::Light) result.blemishes = BlemishesOf(measurement, settings);
     });
-    if (polarity == Polarity::Dark) return result;
+    // Counted once the detector's helpers are free to share the work (the gray picture
+    // stays the schedule's until this thread's next detector call).
+    if (polarity != Polarity::Light && counting && measurement.gray)
+        CountBlemishes(result.blemishes, measurement.gray, frame.width, frame.height, noise, settings.counting,
+                       settings.criteria.minArea, false);
+    if (polarity == Polarity::Dark) {
+        Judge(result, settings.criteria, extraInvalidReasons);
+        return result;
+    }
 
     if (polarity == Polarity::Light) result.marked = 0;
     std::vector<Blemish> light =
