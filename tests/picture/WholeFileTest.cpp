@@ -11,19 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileBytes.h"
 #include "TestDeviceNode.h"
 #include "WholeFile.h"
 
 using namespace vistrel;
+using vistrel::testing::FileBytes;
 using vistrel::testing::IsTestDeviceNode;
 using vistrel::testing::MakeTestDeviceNode;
 
 namespace {
-
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QImage Gray() {
     QImage picture(8, 6, QImage::Format_RGB32);
@@ -86,8 +83,8 @@ TEST(WholeFile, ALinkToTheOwnersRegularFileStaysALinkAndItsTargetIsReplaced) {
         ASSERT_TRUE(QFile::link(target, link));
         EXPECT_EQ(writer.write(link), QString());
         EXPECT_TRUE(QFileInfo(link).isSymLink());
-        EXPECT_NE(Read(target), "old");
-        EXPECT_EQ(Read(target), Read(link));
+        EXPECT_NE(FileBytes(target), "old");
+        EXPECT_EQ(FileBytes(target), FileBytes(link));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "FileBytes.h"
 #include "InspectionProfile.h"
 #include "InspectionReport.h"
 #include "ProfileFile.h"
@@ -14,19 +15,10 @@
 #include "StationSettingsFile.h"
 
 using namespace vistrel;
+using vistrel::testing::FileBytes;
+using vistrel::testing::WriteFileBytes;
 
 namespace {
-
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Every setting away from its default.
 InspectionProfile Tuned() {
@@ -114,8 +106,8 @@ TEST(InspectionProfile, ASavedProfileReadsInTheWindowAndBack) {
 TEST(InspectionProfile, UnusableFilesAreRefusedWithTheReason) {
     QTemporaryDir dir;
     const QString broken = dir.filePath("broken.profile"), other = dir.filePath("notes.txt");
-    Write(broken, "[Inspection]\nMinArea=5\nPolarity=sideways\nMinContrast=-2\n");
-    Write(other, "a picture or a document\n");
+    WriteFileBytes(broken, "[Inspection]\nMinArea=5\nPolarity=sideways\nMinContrast=-2\n");
+    WriteFileBytes(other, "a picture or a document\n");
     struct Case {
         QString path;
         const char* says;
@@ -146,20 +138,20 @@ TEST(InspectionProfile, UnusableFilesAreRefusedWithTheReason) {
         {"[Inspection]\nMaxArea=-2\n", "MaxArea"},
     };
     for (const auto& c : outOfRange) {
-        Write(broken, c.text);
+        WriteFileBytes(broken, c.text);
         InspectionProfile profile = Tuned();
         const QString error = LoadInspectionProfile(broken, profile);
         EXPECT_TRUE(error.contains(c.says)) << c.text << qPrintable(error);
         EXPECT_EQ(Shown(profile), Shown(Tuned())) << c.text;
     }
     EXPECT_TRUE(SaveInspectionProfile(other, Tuned()).contains("holds something other than a profile"));
-    EXPECT_EQ(Read(other), "a picture or a document\n");
+    EXPECT_EQ(FileBytes(other), "a picture or a document\n");
 
     // Written into an existing profile, only its keys change; the rest stays.
     const QString kept = dir.filePath("kept.profile");
-    Write(kept, "; made by hand\n[Inspection]\nMinArea=3\n[Notes]\nlens=A12\n");
+    WriteFileBytes(kept, "; made by hand\n[Inspection]\nMinArea=3\n[Notes]\nlens=A12\n");
     ASSERT_EQ(SaveInspectionProfile(kept, Tuned()), "");
-    const QByteArray text = Read(kept);
+    const QByteArray text = FileBytes(kept);
     EXPECT_TRUE(text.startsWith("; made by hand\n[Inspection]\nMinArea=12\n")) << text.constData();
     EXPECT_TRUE(text.contains("[Notes]\nlens=A12\n"));
 }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "FileBytes.h"
 #include "DetectorParameters.h"
 #include "Inspection.h"
 #include "PictureLoader.h"
@@ -26,15 +27,11 @@
 #include "TestDeviceNode.h"
 
 using namespace vistrel;
+using vistrel::testing::FileBytes;
 using vistrel::testing::IsTestDeviceNode;
 using vistrel::testing::MakeTestDeviceNode;
 
 namespace {
-
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void Store(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -109,7 +106,7 @@ TEST(SaveResult, TheRecordIsTheInspectorsReportPlusWhoWhereWhen) {
     EXPECT_EQ(QFileInfo(saved.picturePath).fileName(), "20261212-103005-120_LENS-0042.png");
     EXPECT_EQ(LoadPicture(saved.picturePath), s.frame) << "the marked frame, as PNG";
 
-    nlohmann::ordered_json record = nlohmann::ordered_json::parse(Read(saved.recordPath).toStdString());
+    nlohmann::ordered_json record = nlohmann::ordered_json::parse(FileBytes(saved.recordPath).toStdString());
     EXPECT_EQ(record["serial"], "LENS-0042");
     EXPECT_EQ(record["operator"], "Ann");
     EXPECT_EQ(record["station"], "Line 3");
@@ -141,7 +138,7 @@ TEST(SaveResult, RowsAreAddedToResultsCsvAndNamesNeverCollide) {
     EXPECT_EQ(QFileInfo(third.picturePath).fileName(), "20261212-103005-120_x_y_z (2).png");
     EXPECT_NE(first.recordPath, second.recordPath);
 
-    const QList<QByteArray> lines = Read(s.dir.filePath("results.csv")).split('\n');
+    const QList<QByteArray> lines = FileBytes(s.dir.filePath("results.csv")).split('\n');
     ASSERT_EQ(lines.size(), 5);  // header, three rows, and the empty rest after the last CRLF
     EXPECT_EQ(lines[0], "file,width,height,marked,counted,largest_area,verdict,reasons,time,serial,operator,"
                         "station,source,noise\r");
@@ -152,7 +149,7 @@ TEST(SaveResult, RowsAreAddedToResultsCsvAndNamesNeverCollide) {
 TEST(SaveResult, AFolderThatCannotBeWrittenLosesNothing) {
     Saved s;
     SaveResult(s.dir.path(), s.frame, s.result, s.context);
-    const QByteArray csv = Read(s.dir.filePath("results.csv"));
+    const QByteArray csv = FileBytes(s.dir.filePath("results.csv"));
     // results.csv is a folder now: the row cannot be written.
     const QString blocked = s.dir.filePath("blocked");
     ASSERT_TRUE(QDir().mkpath(blocked + "/results.csv"));
@@ -168,7 +165,7 @@ TEST(SaveResult, AFolderThatCannotBeWrittenLosesNothing) {
     } catch (const RecordError& e) {
         EXPECT_NE(std::string(e.what()).find("plain/sub"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(Read(s.dir.filePath("results.csv")), csv);
+    EXPECT_EQ(FileBytes(s.dir.filePath("results.csv")), csv);
 }
 
 TEST(SaveResult, AResultsCsvThatIsNoRegularFileOfTheOwnerStopsTheSaveBeforeAnythingIsWritten) {
@@ -216,7 +213,7 @@ TEST(SaveResult, AResultsCsvThatIsNoRegularFileOfTheOwnerStopsTheSaveBeforeAnyth
             << "no picture or record written";
     }
     EXPECT_TRUE(IsTestDeviceNode(node)) << "the device was replaced by a file";
-    EXPECT_EQ(Read(foreign), "someone else's rows\r\n");
+    EXPECT_EQ(FileBytes(foreign), "someone else's rows\r\n");
 }
 
 TEST(SaveResult, TwoStationsSavingIntoOneFolderAtOnceKeepEveryRecordAndRow) {
@@ -241,8 +238,8 @@ TEST(SaveResult, TwoStationsSavingIntoOneFolderAtOnceKeepEveryRecordAndRow) {
     QStringList recordOperators, rowOperators;
     for (const QString& name : records)
         recordOperators << QString::fromStdString(
-            nlohmann::json::parse(Read(dir.filePath(name)).toStdString())["operator"].get<std::string>());
-    const std::vector<QStringList> rows = CsvRows(Read(dir.filePath("results.csv")));
+            nlohmann::json::parse(FileBytes(dir.filePath(name)).toStdString())["operator"].get<std::string>());
+    const std::vector<QStringList> rows = CsvRows(FileBytes(dir.filePath("results.csv")));
     ASSERT_EQ(rows.size(), std::size_t(1 + 2 * kSaves));
     const qsizetype operatorColumn = rows[0].indexOf("operator");
     for (std::size_t i = 1; i < rows.size(); ++i) rowOperators << rows[i].value(operatorColumn);
@@ -255,15 +252,15 @@ TEST(SaveResult, ARowCutInsideAQuotedFieldIsClosedAndTheNewRowStandsAlone) {
     Saved s;
     const QString csv = s.dir.filePath("results.csv");
     SaveResult(s.dir.path(), s.frame, s.result, s.context);
-    const QByteArray text = Read(csv);
+    const QByteArray text = FileBytes(csv);
     ASSERT_TRUE(text.contains(",\"") && text.contains("blemish")) << "the reasons are quoted";
     // A crash while the second row was written: cut inside its quoted reasons.
     Store(csv, text + text.mid(text.indexOf('\n') + 1, text.indexOf("blemish") - text.indexOf('\n')));
     s.context.serial = "AFTER-CUT";
     const SavedResult saved = SaveResult(s.dir.path(), s.frame, s.result, s.context);
     EXPECT_TRUE(saved.repair.contains("cut short")) << saved.repair.toStdString();
-    const std::vector<QStringList> rows = CsvRows(Read(csv));
-    ASSERT_EQ(rows.size(), 4u) << Read(csv).toStdString();
+    const std::vector<QStringList> rows = CsvRows(FileBytes(csv));
+    ASSERT_EQ(rows.size(), 4u) << FileBytes(csv).toStdString();
     EXPECT_LT(rows[2].size(), rows[0].size()) << "the cut row stays as it was, closed";
     QStringList expected = rows[1];
     expected[rows[0].indexOf("serial")] = "AFTER-CUT";
@@ -292,7 +289,7 @@ TEST(AppendCsvRow, AFileThatEndsInsideARowIsMendedFirst) {
         if (QByteArray(c.what) != "new") Store(csv, c.before);
         const CsvAppend appended = AppendCsvRow(csv, "h\r\n", "r2\r\n");
         EXPECT_EQ(appended.error, QString());
-        EXPECT_EQ(Read(csv), c.after);
+        EXPECT_EQ(FileBytes(csv), c.after);
         EXPECT_EQ(!appended.repair.isEmpty(), c.repaired) << appended.repair.toStdString();
     }
 }
@@ -313,7 +310,7 @@ TEST(AppendCsvRow, ARowThatDoesNotFitIsTakenBackWhole) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(appended.error.startsWith("Cannot write \"" + csv + "\".")) << appended.error.toStdString();
-    EXPECT_EQ(Read(csv), before) << "no part of the row is left";
+    EXPECT_EQ(FileBytes(csv), before) << "no part of the row is left";
 }
 
 TEST(SaveResult, ACellThatASpreadsheetWouldRunIsWrittenAsText) {
@@ -321,12 +318,12 @@ TEST(SaveResult, ACellThatASpreadsheetWouldRunIsWrittenAsText) {
     s.context.serial = "=HYPERLINK(\"http://example.invalid\",\"x\")";
     s.context.operatorName = "@SUM(A1)";
     const SavedResult saved = SaveResult(s.dir.path(), s.frame, s.result, s.context);
-    const std::vector<QStringList> rows = CsvRows(Read(s.dir.filePath("results.csv")));
+    const std::vector<QStringList> rows = CsvRows(FileBytes(s.dir.filePath("results.csv")));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].value(rows[0].indexOf("serial")), "'" + s.context.serial);
     EXPECT_EQ(rows[1].value(rows[0].indexOf("operator")), "'@SUM(A1)");
     // The record keeps the serial as it is.
-    EXPECT_EQ(nlohmann::json::parse(Read(saved.recordPath).toStdString())["serial"], s.context.serial.toStdString());
+    EXPECT_EQ(nlohmann::json::parse(FileBytes(saved.recordPath).toStdString())["serial"], s.context.serial.toStdString());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FileBytes.h"
 #include "ProfileDocument.h"
 #include "ProfileFile.h"
 #include "SettingsFile.h"
@@ -11,19 +12,10 @@
 #include "ViewSettingsFile.h"
 
 using namespace vistrel;
+using vistrel::testing::FileBytes;
+using vistrel::testing::WriteFileBytes;
 
 namespace {
-
-QByteArray Read(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 StationSettings Changed() {
     StationSettings s;
@@ -80,13 +72,13 @@ TEST(StationSettingsFile, TheDatabaseKeyIsWrittenOnlyOnceSetAndClearedWhenEmptie
     QTemporaryDir dir;
     const QString path = dir.filePath("Vistrel.ini");
     WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, StationSettings{}); });
-    EXPECT_FALSE(Read(path).contains("Database")) << "a file of default settings is as before";
+    EXPECT_FALSE(FileBytes(path).contains("Database")) << "a file of default settings is as before";
 
     StationSettings s;
     s.records.database = "postgresql:///results?host=/run/pg&user=station";
     WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, s); });
     EXPECT_EQ(ReadStationSettings(path).records.database, s.records.database);
-    const QByteArray text = Read(path);
+    const QByteArray text = FileBytes(path);
     EXPECT_GT(text.indexOf("Database="), text.indexOf("[Records]"));
 
     s.records.database.clear();  // back to results.sqlite
@@ -102,7 +94,7 @@ TEST(StationSettingsFile, RoundTripAfterTheProgramsOwnEntries) {
     ExpectSame(ReadStationSettings(path), written);
 
     // The sixteen entries come first, in their sections; the new sections follow Language.
-    const QByteArray text = Read(path);
+    const QByteArray text = FileBytes(path);
     const qsizetype language = text.indexOf("[Language]");
     ASSERT_GE(language, 0);
     EXPECT_LT(text.indexOf("[WebCam]"), language);
@@ -114,7 +106,7 @@ TEST(StationSettingsFile, MissingSectionsAndUnusableValuesReadAsTheDefaults) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Vistrel.ini");
     ExpectSame(ReadStationSettings(path), StationSettings{});  // no file at all
-    Write(path, "[Language]\nlanguage=1\n");
+    WriteFileBytes(path, "[Language]\nlanguage=1\n");
     ExpectSame(ReadStationSettings(path), StationSettings{});
 
     struct Case {
@@ -130,10 +122,10 @@ TEST(StationSettingsFile, MissingSectionsAndUnusableValuesReadAsTheDefaults) {
                          Case{"[Inspection]\nMinContrast=some\n", "neither auto nor a number"},
                          Case{"[Inspection]\nMinDepth=deep\n", "not a number"},
                          Case{"[Inspection]\nPolarity=sideways\n", "unknown polarity"}}) {
-        Write(path, c.text);
+        WriteFileBytes(path, c.text);
         ExpectSame(ReadStationSettings(path), StationSettings{});
     }
-    Write(path, "[Inspection]\nZone=auto\nZoneMargin=0.2\n[Records]\nSaveEveryFailure=1\n");
+    WriteFileBytes(path, "[Inspection]\nZone=auto\nZoneMargin=0.2\n[Records]\nSaveEveryFailure=1\n");
     const StationSettings s = ReadStationSettings(path);
     EXPECT_EQ(s.inspection.zone.mode, ZoneMode::Auto);
     EXPECT_DOUBLE_EQ(s.inspection.zone.margin, 0.2);
@@ -178,7 +170,7 @@ TEST(StationSettingsFile, AnUnusableValueReadsAsItsDefaultAndTheOthersAreKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        Write(path, c.text);
+        WriteFileBytes(path, c.text);
         const StationSettings read = ReadStationSettings(path);
         ExpectSame(read, c.expected);
 
@@ -186,9 +178,9 @@ TEST(StationSettingsFile, AnUnusableValueReadsAsItsDefaultAndTheOthersAreKept) {
         WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, read); });
         ExpectSame(ReadStationSettings(path), c.expected);
     }
-    Write(path, "[Inspection]\nMinArea=9223372036854775807\n");
+    WriteFileBytes(path, "[Inspection]\nMinArea=9223372036854775807\n");
     WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, ReadStationSettings(path)); });
-    const QByteArray text = Read(path);
+    const QByteArray text = FileBytes(path);
     EXPECT_TRUE(text.contains("\nMinArea=1\n")) << text.toStdString();
 }
 
@@ -217,7 +209,7 @@ TEST(StationSettingsFile, CountingKeysAndTheirDefaults) {
         {"MinArea=5\n", std::nullopt, 0, Polarity::Dark},
     };
     for (const auto& c : cases) {
-        Write(path, QByteArray("[Inspection]\n") + c.entries);
+        WriteFileBytes(path, QByteArray("[Inspection]\n") + c.entries);
         const CountingSettings read = ReadStationSettings(path).inspection.counting;
         EXPECT_EQ(read.minContrast, c.minContrast) << c.entries;
         EXPECT_DOUBLE_EQ(read.minDepthPercent, c.minDepth) << c.entries;
@@ -229,7 +221,7 @@ TEST(StationSettingsFile, CountingKeysAndTheirDefaults) {
     s.inspection.counting.minDepthPercent = 4;
     s.inspection.counting.polarity = Polarity::Light;
     WriteSettings(path, ProgramSettings{}, [&](ProfileDocument& d) { WriteStationSettings(d, s); });
-    const QByteArray text = Read(path);
+    const QByteArray text = FileBytes(path);
     EXPECT_TRUE(text.contains("MinContrast=auto\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("MinDepth=4\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Polarity=light\n")) << text.toStdString();
@@ -247,14 +239,14 @@ TEST(ViewSettingsFile, PaintIsAllUnlessTheFileSaysCounted) {
         WriteViewSettings(d, s.view);
     });
     EXPECT_EQ(ReadViewSettings(path).paint, MarkPainting::Counted);
-    const QByteArray text = Read(path);
+    const QByteArray text = FileBytes(path);
     EXPECT_TRUE(text.contains("[View]\nPaint=counted")) << text.toStdString();
     EXPECT_GT(text.indexOf("[View]"), text.indexOf("[Records]"));
     for (const char* entries : {"[View]\nPaint=all\n", "[View]\nPaint=marks\n", "[Inspection]\nPaint=counted\n"}) {
-        Write(path, entries);
+        WriteFileBytes(path, entries);
         EXPECT_EQ(ReadViewSettings(path).paint, MarkPainting::All) << entries;
     }
-    Write(path, "[View]\nPaint=Counted\n");
+    WriteFileBytes(path, "[View]\nPaint=Counted\n");
     EXPECT_EQ(ReadViewSettings(path).paint, MarkPainting::Counted);
 }
 
