@@ -47,6 +47,9 @@ std::string CsvField(const std::string& field) {
     return quoted + '"';
 }
 
+
+}  // namespace
+
 std::string CsvLine(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -55,8 +58,6 @@ std::string CsvLine(const std::vector<std::string>& fields) {
     }
     return line + "\r\n";
 }
-
-}  // namespace
 
 ReportJson SettingsJson(int gaussianBlurIdx, int thresholdValue, const InspectionSettings& settings) {
     const InspectionCriteria& c = settings.criteria;

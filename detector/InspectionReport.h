@@ -39,6 +39,8 @@ ReportJson ReportDocument(const std::string& version, ReportJson settings, Repor
 // that begins with =, +, -, @, a tab or a carriage return, which a spreadsheet would run
 // as a formula, is written with a leading apostrophe ("'=HYPERLINK(...)").
 std::string CsvHeader(const std::vector<std::string>& extraColumns = {});
+// Any fields as one such line.
+std::string CsvLine(const std::vector<std::string>& fields);
 std::string CsvRow(const std::string& file, const InspectionResult& result,
                    const std::vector<std::string>& extraFields = {});
 

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "InspectionReport.h"
 #include "SqliteBlemishMap.h"
 
 namespace vistrel {
@@ -96,11 +97,6 @@ std::vector<ReportBlemish> BlemishesOf(const QSqlDatabase& db, const QString& id
         blemishes.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
                              long(q.value(4).toLongLong())});
     return blemishes;
-}
-
-QString CsvField(const QString& field) {
-    if (!field.contains(',') && !field.contains('"') && !field.contains('\n') && !field.contains('\r')) return field;
-    return '"' + QString(field).replace("\"", "\"\"") + '"';
 }
 
 }  // namespace
@@ -250,12 +246,14 @@ QByteArray InspectionsCsv(const QSqlDatabase& db, const ResultsFilter& filter, Q
         return {};
     QString csv = "id,saved_at,station,operator,serial,source,verdict,counted,largest,noise,width,height,"
                   "picture_path,record_path\r\n";
+    QByteArray bytes = csv.toUtf8();
+    // The report's own CSV rule: quoting, and no cell a spreadsheet would run as a formula.
+    std::vector<std::string> fields(14);
     while (q.next()) {
-        QStringList fields;
-        for (int c = 0; c < 14; ++c) fields << CsvField(q.value(c).toString());
-        csv += fields.join(',') + "\r\n";
+        for (int c = 0; c < 14; ++c) fields[std::size_t(c)] = q.value(c).toString().toStdString();
+        bytes += QByteArray::fromStdString(CsvLine(fields));
     }
-    return csv.toUtf8();
+    return bytes;
 }
 
 }  // namespace vistrel

@@ -104,7 +104,7 @@ TEST_F(ResultsWindowTest, TheMapsTooltipGivesTheCountOfTheCellUnderThePointer) {
 
 TEST_F(ResultsWindowTest, ACsvExportReadsBackFieldForFieldWithCommasQuotesAndLineBreaks) {
     Add(Result("f", "2026-12-03T08:00:00", "Line, \"North\"", "li\nmei", "SN \"7\", a\r\nb", "pass"));
-    Add(Result("g", "2026-12-03T09:00:00", QString::fromUtf8("站 2"), "op", "", "pass"));
+    Add(Result("g", "2026-12-03T09:00:00", QString::fromUtf8("站 2"), "op", "=HYPERLINK(\"http://x\")", "pass"));
     ResultsWindow window(db);
     auto* verdict = window.findChild<QComboBox*>("ResultsVerdict");
     verdict->setCurrentIndex(verdict->findData("pass"));
@@ -126,6 +126,8 @@ TEST_F(ResultsWindowTest, ACsvExportReadsBackFieldForFieldWithCommasQuotesAndLin
     ASSERT_EQ(header[2].toString(), "station");
     EXPECT_EQ(rows[1].toArray()[0].toString(), "g");
     EXPECT_EQ(rows[1].toArray()[2].toString(), QString::fromUtf8("站 2"));
+    // A serial a spreadsheet would run as a formula is kept as text.
+    EXPECT_EQ(rows[1].toArray()[4].toString(), "'=HYPERLINK(\"http://x\")");
     const QJsonArray f = rows[2].toArray();
     EXPECT_EQ(f[0].toString(), "f");
     EXPECT_EQ(f[2].toString(), "Line, \"North\"");
