@@ -9,12 +9,6 @@ namespace vistrel {
 
 namespace {
 
-// -1..1 across the zone's circle, or across the picture when there is no zone.
-std::pair<double, double> Fractions(const Blemish& b, const InspectionResult& r) {
-    if (r.zone && r.zone->radius > 0) return {(b.x - r.zone->cx) / r.zone->radius, (b.y - r.zone->cy) / r.zone->radius};
-    return {r.width > 0 ? 2 * b.x / r.width - 1 : 0, r.height > 0 ? 2 * b.y / r.height - 1 : 0};
-}
-
 QJsonValue Optional(const std::optional<double>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
 std::optional<double> OptionalOf(const QJsonValue& value) {
@@ -59,7 +53,7 @@ InspectionRow MakeInspectionRow(const InspectionResult& result, const Inspection
         blemish.n = int(row.blemishes.size());
         blemish.x = b.x;
         blemish.y = b.y;
-        std::tie(blemish.fx, blemish.fy) = Fractions(b, result);
+        std::tie(blemish.fx, blemish.fy) = FractionsInZone(b, result);
         blemish.area = b.area;
         blemish.contrast = b.contrast;
         blemish.depthPercent = b.depthPercent;

@@ -64,6 +64,12 @@ long LargestCountedArea(const InspectionResult& result) {
     return largest;
 }
 
+std::pair<double, double> FractionsInZone(const Blemish& b, const InspectionResult& result) {
+    if (result.zone && result.zone->radius > 0)
+        return {(b.x - result.zone->cx) / result.zone->radius, (b.y - result.zone->cy) / result.zone->radius};
+    return {result.width > 0 ? 2 * b.x / result.width - 1 : 0, result.height > 0 ? 2 * b.y / result.height - 1 : 0};
+}
+
 const char* CheckInspectionSettings(const InspectionSettings& s) {
     const ZoneSettings& z = s.zone;
     const InspectionCriteria& c = s.criteria;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vistrel {
@@ -63,5 +64,10 @@ const char* RegionName(BlemishRegion region);    // "picture", "centre", "outer"
 
 // The largest counted area, 0 when none counts.
 long LargestCountedArea(const InspectionResult& result);
+
+// Where blemish `b` of `result` lies as fractions: -1..1 across the zone's circle, or
+// across the picture when there is no zone (the results database's fx, fy and the
+// blemish map's cells).
+std::pair<double, double> FractionsInZone(const Blemish& b, const InspectionResult& result);
 
 }  // namespace vistrel

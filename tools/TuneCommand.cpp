@@ -11,6 +11,7 @@
 #include "InspectionProfile.h"
 #include "InspectInputs.h"
 #include "InspectionReport.h"
+#include "NumberText.h"
 #include "ProgressLine.h"
 #include "SampleTuning.h"
 #include "TuneOptions.h"
@@ -30,16 +31,6 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-// A number as an option's value: up to `decimals` decimals, trailing zeros dropped.
-std::string OptionNumber(double value, int decimals) {
-    std::string text = Format(("%." + std::to_string(decimals) + "f").c_str(), value);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
-}
-
 std::string Factor(double margin) { return std::isfinite(margin) ? Format("x%.2f", std::exp(margin)) : "-"; }
 
 // The setting as the options that inspect with it.
@@ -48,8 +39,8 @@ std::string SettingOptions(const TuningSetting& s) {
                        " --polarity " + PolarityName(s.polarity) + " --min-area " + std::to_string(s.minArea);
     switch (s.rule) {
     case CountingRule::Auto: return text + " --min-contrast auto";
-    case CountingRule::Contrast: return text + " --min-contrast " + OptionNumber(s.line, 1);
-    case CountingRule::Depth: return text + " --min-contrast 0 --min-depth " + OptionNumber(s.line, 2);
+    case CountingRule::Contrast: return text + " --min-contrast " + DecimalText(s.line, 1);
+    case CountingRule::Depth: return text + " --min-contrast 0 --min-depth " + DecimalText(s.line, 2);
     }
     return text;
 }

@@ -93,15 +93,8 @@ ReportInspection ReportEntry(std::size_t number, const QString& file, const Outc
     entry.zone = r.zone;
     for (const Blemish& b : r.blemishes) {
         if (!b.counted) continue;
-        ReportBlemish blemish{b.x, b.y, 0, 0, b.area};
-        if (r.zone && r.zone->radius > 0) {
-            blemish.fx = (b.x - r.zone->cx) / r.zone->radius;
-            blemish.fy = (b.y - r.zone->cy) / r.zone->radius;
-        } else if (r.width > 0 && r.height > 0) {
-            blemish.fx = 2 * b.x / r.width - 1;
-            blemish.fy = 2 * b.y / r.height - 1;
-        }
-        entry.blemishes.push_back(blemish);
+        const auto [fx, fy] = FractionsInZone(b, r);
+        entry.blemishes.push_back({b.x, b.y, fx, fy, b.area});
     }
     return entry;
 }
