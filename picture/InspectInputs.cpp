@@ -197,7 +197,8 @@ QString RefusedOutput(const QString& path) { return CheckWriteTarget(EncodeFileN
 
 }  // namespace
 
-QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const QString& htmlPath) {
+QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const QString& htmlPath,
+                  const QString& databaseFile) {
     QSet<QString> inputs;
     for (const PlannedPicture& p : plan.pictures) inputs.insert(ResolvedPath(p.file));
     QHash<QString, QString> writers;  // resolved output path -> the picture that writes it
@@ -214,22 +215,27 @@ QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const Q
                 .arg(PrintableFileName(writers[target]), file, marked);
         writers.insert(target, p.file);
     }
-    if (!reportPath.isEmpty() && reportPath != "-") {
-        if (const QString target = ResolvedPath(reportPath); writers.contains(target))
-            return QString("the report \"%1\" would replace the marked copy of \"%2\"")
-                .arg(PrintableFileName(reportPath), PrintableFileName(writers[target]));
-        if (const QString refused = CheckOutputBeside(plan, reportPath, "the report"); !refused.isEmpty())
-            return refused;
-    }
-    if (!htmlPath.isEmpty()) {
-        const QString target = ResolvedPath(htmlPath);
-        const QString html = PrintableFileName(htmlPath);
+    // The files written once for the whole run, each against the pictures, the marked
+    // copies and the ones before it.
+    struct Output {
+        QString path;
+        const char* what;
+    };
+    std::vector<Output> outputs;
+    if (!reportPath.isEmpty() && reportPath != "-") outputs.push_back({reportPath, "the report"});
+    if (!htmlPath.isEmpty()) outputs.push_back({htmlPath, "the HTML report"});
+    if (!databaseFile.isEmpty()) outputs.push_back({databaseFile, "the results database"});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const QString target = ResolvedPath(outputs[i].path);
+        const QString shown = PrintableFileName(outputs[i].path);
         if (writers.contains(target))
-            return QString("the HTML report \"%1\" would replace the marked copy of \"%2\"")
-                .arg(html, PrintableFileName(writers[target]));
-        if (!reportPath.isEmpty() && reportPath != "-" && ResolvedPath(reportPath) == target)
-            return QString("the HTML report and the report would both be written to \"%1\"").arg(html);
-        return CheckOutputBeside(plan, htmlPath, "the HTML report");
+            return QString("%1 \"%2\" would replace the marked copy of \"%3\"")
+                .arg(outputs[i].what, shown, PrintableFileName(writers[target]));
+        for (std::size_t j = 0; j < i; ++j)
+            if (ResolvedPath(outputs[j].path) == target)
+                return QString("%1 and %2 would both be written to \"%3\"").arg(outputs[i].what, outputs[j].what, shown);
+        if (const QString refused = CheckOutputBeside(plan, outputs[i].path, outputs[i].what); !refused.isEmpty())
+            return refused;
     }
     return {};
 }

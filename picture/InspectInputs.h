@@ -33,9 +33,10 @@ InspectionPlan PlanInspection(const QStringList& inputs, bool recursive, const Q
 
 // Why the plan cannot be carried out (an output that would replace an input, two
 // pictures written to the same file, the report written over a picture, an output that
-// WriteTarget refuses), or empty. `htmlPath` is the HTML report's file, checked like the
-// report's and against it.
-QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const QString& htmlPath = {});
+// WriteTarget refuses), or empty. `htmlPath` is the HTML report's file and `databaseFile`
+// the results database's, each checked like the report's and against the outputs before it.
+QString CheckPlan(const InspectionPlan& plan, const QString& reportPath, const QString& htmlPath = {},
+                  const QString& databaseFile = {});
 
 // Why `path` cannot be written as `what` ("the report", "the profile"): it would replace
 // one of the plan's pictures, or it exists and is not a regular file. Empty when it can.

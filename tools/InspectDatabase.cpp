@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "InspectInputs.h"
 #include "InspectionReport.h"
 #include "InspectOptions.h"
 
@@ -19,15 +18,9 @@ QString InspectorPendingFolder(const DatabaseTarget& target) {
     return QDir(data).filePath("vistrel-inspect/results-pending");
 }
 
-std::unique_ptr<InspectDatabase> InspectDatabase::Make(const InspectOptions& options, const InspectionPlan& plan,
-                                                       QString& error) {
+std::unique_ptr<InspectDatabase> InspectDatabase::Make(const InspectOptions& options, QString& error) {
     const std::optional<DatabaseTarget> target = ParseDatabaseTarget(options.database, QDir::currentPath(), error);
     if (!target) return nullptr;
-    // A SQLite file is written: never one of the pictures, nor anything but a regular file.
-    if (target->kind == DatabaseTarget::Kind::Sqlite) {
-        error = CheckOutputBeside(plan, target->file, "the results database");
-        if (!error.isEmpty()) return nullptr;
-    }
     return std::unique_ptr<InspectDatabase>(new InspectDatabase(options, *target, InspectorPendingFolder(*target)));
 }
 
@@ -37,6 +30,11 @@ InspectDatabase::InspectDatabase(const InspectOptions& options, DatabaseTarget t
                                                .dump(-1, ' ', false, ReportJson::error_handler_t::replace))),
       database_(std::move(target)),
       delivery_(std::make_unique<ResultsDelivery>(database_, std::move(pendingFolder))) {}
+
+QString InspectDatabase::SqliteFile() const {
+    const DatabaseTarget& target = database_.Target();
+    return target.kind == DatabaseTarget::Kind::Sqlite ? target.file : QString();
+}
 
 QString InspectDatabase::Save(const QString& file, const QString& markedPath, const InspectionResult& result) {
     InspectionFacts facts;

@@ -12,14 +12,14 @@
 namespace vistrel::inspect {
 
 struct InspectOptions;
-struct InspectionPlan;
 
 class InspectDatabase {
 public:
-    // Nothing, with `error`, when --db names no usable database, or a file that is one of
-    // the pictures in `plan` or not a regular file.
-    static std::unique_ptr<InspectDatabase> Make(const InspectOptions& options, const InspectionPlan& plan,
-                                                 QString& error);
+    // Nothing, with `error`, when --db names no usable database. Nothing is opened yet.
+    static std::unique_ptr<InspectDatabase> Make(const InspectOptions& options, QString& error);
+    // The SQLite file the results go into (an output the run's checks take in), or empty
+    // for a PostgreSQL database.
+    QString SqliteFile() const;
 
     // Saves one picture's result (`markedPath`: the marked copy written, or empty). A
     // message to print when the database has just become unreachable, or a result could

@@ -168,20 +168,21 @@ int main(int argc, char** argv) {
         return kAllPass;
     }
 
-    const InspectionPlan plan = PlanInspection(options.inputs, options.recursive, options.outputFolder);
-    if (const QString refused = CheckPlan(plan, options.reportPath, options.htmlPath); !refused.isEmpty()) {
-        std::fprintf(stderr, "vistrel-inspect: refused, nothing done: %s\n", qUtf8Printable(refused));
-        return kWrongArguments;
-    }
-
     std::unique_ptr<InspectDatabase> database;
     if (!options.database.isEmpty()) {
         QString why;
-        database = InspectDatabase::Make(options, plan, why);
+        database = InspectDatabase::Make(options, why);
         if (!database) {
             std::fprintf(stderr, "vistrel-inspect: refused, nothing done: %s\n", qUtf8Printable(why));
             return kWrongArguments;
         }
+    }
+    const InspectionPlan plan = PlanInspection(options.inputs, options.recursive, options.outputFolder);
+    if (const QString refused =
+            CheckPlan(plan, options.reportPath, options.htmlPath, database ? database->SqliteFile() : QString());
+        !refused.isEmpty()) {
+        std::fprintf(stderr, "vistrel-inspect: refused, nothing done: %s\n", qUtf8Printable(refused));
+        return kWrongArguments;
     }
 
     // The report on standard output keeps standard output to itself.

@@ -93,6 +93,14 @@ class InspectorDatabaseTest(unittest.TestCase):
                 self.assertEqual(r.returncode, 2, r.stderr)
                 self.assertIn(reason, r.stderr)
         self.assertEqual(os.path.getsize(empty), 0)
+        # Nor is it the report's file: the report would replace the database at the end.
+        shared = os.path.join(self.root, "out.sqlite")
+        for other in (["--report", shared], ["--html", shared]):
+            with self.subTest(other=other):
+                r = run("--db", shared, *other, *self.pictures, cwd=self.root)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn("would both be written to", r.stderr)
+                self.assertFalse(os.path.exists(shared))
 
     def test_results_kept_while_the_database_is_locked_go_in_with_the_next_run(self):
         self.assertEqual(run("--db", self.db, self.pictures[0]).returncode, 3)
